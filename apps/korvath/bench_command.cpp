@@ -1,0 +1,46 @@
+// korvath bench [SCENARIO]: runs the Google Benchmark cases whose names start with "SCENARIO/".
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "apps/korvath/commands.h"
+#include "engine/platform/log.h"
+
+namespace korvath_app {
+namespace {
+
+int RunBench(const std::vector<std::string>& args) {
+  std::vector<std::string> argStore{"korvath bench"};
+  for (const auto& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::printf("korvath bench [SCENARIO] [--benchmark_... flags]\nScenarios are the name prefixes: core, physics, save, play, soldiers...\n");
+      return 0;
+    }
+    if (a.rfind("--", 0) == 0) {
+      argStore.push_back(a);
+    } else {
+      argStore.push_back("--benchmark_filter=^" + a + "/");
+    }
+  }
+  // Benchmarks log nothing unless they fail.
+  engine::log::ClearSinks();
+  std::vector<char*> argv;
+  for (auto& s : argStore) argv.push_back(s.data());
+  int argc = static_cast<int>(argv.size());
+  benchmark::Initialize(&argc, argv.data());
+  if (benchmark::ReportUnrecognizedArguments(argc, argv.data())) return 2;
+  std::size_t ran = benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (ran == 0) {
+    std::fprintf(stderr, "korvath bench: no benchmark matches\n");
+    return 1;
+  }
+  return 0;
+}
+
+const CommandRegistrar kBench{"bench", "bench [SCENARIO]  (core, physics, save, play, soldiers ...)", RunBench};
+
+}  // namespace
+}  // namespace korvath_app

@@ -1,0 +1,79 @@
+// korvath sim: runs a scene headless at a fixed frame time, prints the log, then a summary line.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "apps/korvath/app_setup.h"
+#include "apps/korvath/commands.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/log.h"
+#include "engine/platform/prefs.h"
+
+namespace korvath_app {
+namespace {
+
+constexpr const char* kUsage =
+    "sim --scene NAME [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME]";
+
+int RunSim(const std::vector<std::string>& input) {
+  std::vector<std::string> args = input;
+  CommonOptions common;
+  if (!ParseCommonOptions(args, common)) return 2;
+  std::string scene;
+  double seconds = 10;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string value;
+    if (args[i] == "--help" || args[i] == "-h") {
+      std::printf("korvath %s\n", kUsage);
+      return 0;
+    } else if (args[i] == "--scene") {
+      if (!TakeValue(args, i, scene)) return 2;
+    } else if (args[i] == "--seconds") {
+      if (!TakeValue(args, i, value)) return 2;
+      try {
+        seconds = std::stod(value);
+      } catch (const std::exception&) {
+        seconds = -1;
+      }
+      if (!(seconds >= 0) || !std::isfinite(seconds)) {
+        std::fprintf(stderr, "korvath sim: --seconds needs a number of seconds >= 0, not '%s'\n", value.c_str());
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr, "korvath sim: unknown option '%s'\nUsage: korvath %s\n", args[i].c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (scene.empty()) {
+    std::fprintf(stderr, "korvath sim: --scene NAME is required\nUsage: korvath %s\n", kUsage);
+    return 2;
+  }
+  if (!ApplyCommonOptions(common)) return 2;
+
+  engine::Runtime::Reset();
+  auto& rt = engine::Runtime::Get();
+  if (!rt.LoadScene(scene)) return 1;
+
+  constexpr float kFrame = 1.0f / 60.0f;
+  const auto frames = static_cast<long long>(std::llround(seconds * 60.0));
+  auto start = std::chrono::steady_clock::now();
+  long long done = 0;
+  for (; done < frames && !rt.quitRequested(); ++done) rt.Step(kFrame);
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  try {
+    engine::Prefs().Save();
+  } catch (const std::exception& e) {
+    engine::log::Error(std::string("PreferenceStore: ") + e.what());
+  }
+  std::printf("summary: scene %s, frames %lld, game time %.3f s, wall time %.3f s\n", rt.activeSceneName().c_str(),
+              done, rt.gameTime(), wall);
+  std::fflush(stdout);
+  return 0;
+}
+
+const CommandRegistrar kSim{"sim", kUsage, RunSim};
+
+}  // namespace
+}  // namespace korvath_app

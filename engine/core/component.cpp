@@ -1,0 +1,38 @@
+#include "engine/core/component.h"
+
+#include "engine/core/runtime.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+
+Transform& Component::transform() const { return owner_->transform(); }
+
+std::string Component::DebugName() const {
+  return Type().name + " on " + (owner_ ? owner_->Path() : std::string("<no object>"));
+}
+
+void Component::SetEnabled(bool enabled) { Runtime::Get().SetComponentEnabled(this, enabled); }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && alive() && owner_->activeInHierarchy(); }
+
+RoutineId Component::StartRoutine(Routine routine) { return Runtime::Get().StartRoutine(this, std::move(routine)); }
+void Component::StopRoutine(RoutineId id) { Runtime::Get().StopRoutine(id); }
+void Component::StopAllRoutines() { Runtime::Get().StopRoutinesOf(this); }
+
+void Component::ScheduleCall(const std::string& op, float delay, float repeatRate) {
+  Runtime::Get().ScheduleCall(this, op, delay, repeatRate);
+}
+void Component::CancelScheduledCall(const std::string& op) { Runtime::Get().CancelScheduledCall(this, &op); }
+void Component::CancelAllScheduledCalls() { Runtime::Get().CancelScheduledCall(this, nullptr); }
+bool Component::IsCallScheduled(const std::string& op) const { return Runtime::Get().IsCallScheduled(this, op); }
+
+bool Component::CallOperation(const std::string& op, const OpArg& arg) {
+  const OpInfo* info = Type().FindOp(op);
+  if (!info) {
+    log::Error(Type().name + ": " + object().Path() + " has no operation named \"" + op + "\".");
+    return false;
+  }
+  return Runtime::Get().Guard(this, [&] { info->call(this, arg); });
+}
+
+}  // namespace engine

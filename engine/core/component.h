@@ -1,0 +1,90 @@
+#pragma once
+// The base of every component. A component belongs to one scene object, lives as long as it, and
+// overrides the lifecycle hooks it needs; the runtime calls them in the frame order and guards
+// every call.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/reflection.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class SceneObject;
+class Transform;
+class Collider;
+struct Collision;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  virtual const TypeInfo& Type() const = 0;
+
+  SceneObject& object() const { return *owner_; }
+  Transform& transform() const;
+  /// "Type on Root/Child" for error lines.
+  std::string DebugName() const override;
+
+  bool enabled() const { return enabled_; }
+  /// Enables or disables this component (OnEnable / OnDisable when its object is active).
+  void SetEnabled(bool enabled);
+  bool isActiveAndEnabled() const;
+
+  template <class T>
+  T* GetComponent() const;
+
+  // Lifecycle hooks. Each is called inside the runtime's guard.
+  virtual void Awake() {}      // on creation (or on the object's first activation)
+  virtual void OnEnable() {}   // on activation
+  virtual void OnDisable() {}  // on deactivation
+  virtual void Start() {}      // first frame, before the first Update
+  virtual void Update() { missingHooks_ |= kUpdateHook; }
+  virtual void LateUpdate() { missingHooks_ |= kLateUpdateHook; }
+  virtual void FixedUpdate() { missingHooks_ |= kFixedUpdateHook; }
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerStay(Collider&) {}
+  virtual void OnTriggerExit(Collider&) {}
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnAnimatorIK(int /*layer*/) {}
+  virtual void OnDestroy() {}
+
+  // Routines (C++20 coroutines returning Routine): they run on game time and stop when this
+  // component's object is deactivated or destroyed.
+  RoutineId StartRoutine(Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopAllRoutines();
+
+  // Scheduled calls of this component's named operations, on game time.
+  /// Calls operation `op` after `delay` seconds, then every `repeatRate` seconds if it is > 0.
+  /// An unknown operation is a logged configuration error and nothing is scheduled.
+  void ScheduleCall(const std::string& op, float delay, float repeatRate = 0);
+  void CancelScheduledCall(const std::string& op);
+  void CancelAllScheduledCalls();
+  bool IsCallScheduled(const std::string& op) const;
+
+  /// Calls a named operation now, inside the guard. Returns false (and logs) when the name is unknown
+  /// or the call failed.
+  bool CallOperation(const std::string& op, const OpArg& arg = {});
+
+  enum HookBits : uint8_t { kUpdateHook = 1, kLateUpdateHook = 2, kFixedUpdateHook = 4 };
+
+ private:
+  friend class Runtime;
+  friend class SceneObject;
+  friend class SceneBuilder;
+  SceneObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
+  uint8_t missingHooks_ = 0;    // hooks found not overridden; the runtime drops them from its lists
+};
+
+}  // namespace engine
+
+// Component::GetComponent is defined at the end of scene_object.h.
+#include "engine/core/scene_object.h"

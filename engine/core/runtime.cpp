@@ -1,0 +1,699 @@
+#include "engine/core/runtime.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/core/scene_builder.h"
+#include "engine/platform/log.h"
+#include "engine/platform/paths.h"
+
+namespace engine {
+namespace {
+
+std::vector<SystemFactory>& SystemFactories() {
+  static std::vector<SystemFactory> factories;
+  return factories;
+}
+
+std::unique_ptr<Runtime>& Instance() {
+  static std::unique_ptr<Runtime> runtime;
+  return runtime;
+}
+
+template <class T>
+void EraseDead(std::vector<T*>& list) {
+  list.erase(std::remove_if(list.begin(), list.end(), [](const T* c) { return !c->alive(); }), list.end());
+}
+
+}  // namespace
+
+namespace detail {
+double RoutineClockNow() { return Runtime::Get().gameTime(); }
+uint64_t RoutineFrameNow() { return Runtime::Get().frameCount(); }
+}  // namespace detail
+
+SystemRegistrar::SystemRegistrar(SystemFactory factory) { SystemFactories().push_back(std::move(factory)); }
+
+Runtime& Runtime::Get() {
+  auto& r = Instance();
+  if (!r) {
+    r = std::make_unique<Runtime>();
+    r->CreateSystems();
+  }
+  return *r;
+}
+
+void Runtime::Reset() {
+  auto& r = Instance();
+  r.reset();
+  Get();
+}
+
+Runtime::Runtime() = default;
+
+Runtime::~Runtime() {
+  // Tear down: every object goes, routines are dropped without running further.
+  inFrame_ = false;
+  for (auto& e : routines_) {
+    if (e.handle) e.handle.destroy();
+  }
+  routines_.clear();
+  calls_.clear();
+  for (auto* o : std::vector<SceneObject*>(objectList_)) {
+    if (o->alive() && !o->parent()) DestroyObjectNow(o);
+  }
+  SweepDestroyed();
+  systems_.clear();
+}
+
+void Runtime::CreateSystems() {
+  for (auto& f : SystemFactories()) systems_.push_back(f());
+  std::stable_sort(systems_.begin(), systems_.end(),
+                   [](const auto& a, const auto& b) { return a->order() < b->order(); });
+}
+
+// ---- the frame ----------------------------------------------------------------------------------
+
+void Runtime::Step(float frameTime) {
+  inFrame_ = true;
+  ++frameCount_;
+  unscaledFrameTime_ = frameTime;
+  realTime_ += frameTime;
+  frameTime_ = std::min(frameTime, maxFrameTime_) * timeScale_;
+  gameTime_ += frameTime_;
+
+  for (auto& s : systems_) s->PollInput(frameTime_);
+  for (auto& s : systems_) s->DeliverHostMessages();
+
+  // Fixed steps catch up with game time; none run while the time scale is 0.
+  while (fixedTime_ + fixedStep_ <= gameTime_ + 1e-9) {
+    fixedTime_ += fixedStep_;
+    inFixedStep_ = true;
+    RunHookList(fixedList_, Component::kFixedUpdateHook, &Component::FixedUpdate);
+    for (auto& s : systems_) s->FixedStep(fixedStep_);
+    inFixedStep_ = false;
+  }
+
+  RunStarts();
+  RunHookList(updateList_, Component::kUpdateHook, &Component::Update);
+  RunScheduledCalls();
+  RunRoutines();
+  for (auto& s : systems_) s->Animate(frameTime_);
+  RunHookList(lateList_, Component::kLateUpdateHook, &Component::LateUpdate);
+
+  ProcessDelayedDestroys();
+  for (auto& s : systems_) s->EndOfFrame();
+  SweepDestroyed();
+  PollAsyncLoad();
+  if (pendingLoad_) {
+    auto load = std::move(pendingLoad_);
+    inFrame_ = false;
+    LoadScene(load->index);
+  }
+  inFrame_ = false;
+  for (auto& s : systems_) s->Render();
+}
+
+bool Runtime::Guard(const Component* who, const std::function<void()>& fn) {
+  try {
+    fn();
+    return true;
+  } catch (const std::exception& e) {
+    log::Error((who ? who->Type().name : std::string("Runtime")) + ": " + e.what());
+  } catch (...) {
+    log::Error((who ? who->Type().name : std::string("Runtime")) + ": unknown error");
+  }
+  return false;
+}
+
+bool Runtime::Guard(const std::string& who, const std::function<void()>& fn) {
+  try {
+    fn();
+    return true;
+  } catch (const std::exception& e) {
+    log::Error(who + ": " + e.what());
+  } catch (...) {
+    log::Error(who + ": unknown error");
+  }
+  return false;
+}
+
+void Runtime::RunHookList(std::vector<Component*>& list, uint8_t bit, void (Component::*hook)()) {
+  const std::size_t n = list.size();  // components added during the walk start next frame
+  bool drop = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (!c->alive() || (c->missingHooks_ & bit)) {
+      drop = true;
+      continue;
+    }
+    if (!c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy()) continue;
+    try {
+      (c->*hook)();
+    } catch (const std::exception& e) {
+      log::Error(c->Type().name + ": " + e.what());
+    } catch (...) {
+      log::Error(c->Type().name + ": unknown error");
+    }
+    if (c->missingHooks_ & bit) drop = true;
+  }
+  if (drop) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [bit](const Component* c) { return !c->alive() || (c->missingHooks_ & bit); }),
+               list.end());
+  }
+}
+
+void Runtime::RunStarts() {
+  if (pendingStart_.empty()) return;
+  std::vector<Component*> batch;
+  batch.swap(pendingStart_);
+  for (Component* c : batch) {
+    if (!c->alive()) continue;
+    if (!c->awoken_ || !c->isActiveAndEnabled()) {
+      pendingStart_.push_back(c);  // starts on its first frame of taking part
+      continue;
+    }
+    c->started_ = true;
+    Guard(c, [c] { c->Start(); });
+  }
+}
+
+// ---- components and activation ------------------------------------------------------------------
+
+void Runtime::AddedComponent(Component* c, bool wake) {
+  components_.push_back(c);
+  pendingStart_.push_back(c);
+  updateList_.push_back(c);
+  lateList_.push_back(c);
+  fixedList_.push_back(c);
+  if (wake) Wake(c);
+}
+
+void Runtime::Wake(Component* c) {
+  if (!c->alive() || !c->owner_->activeInHierarchy()) return;  // wakes on first activation
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    Guard(c, [c] { c->Awake(); });
+  }
+  if (c->alive() && c->enabled_ && !c->enabledCalled_ && c->owner_->activeInHierarchy()) {
+    c->enabledCalled_ = true;
+    Guard(c, [c] { c->OnEnable(); });
+  }
+}
+
+void Runtime::SetComponentEnabled(Component* c, bool enabled) {
+  if (c->enabled_ == enabled) return;
+  c->enabled_ = enabled;
+  if (!c->owner_->activeInHierarchy()) return;
+  if (enabled) {
+    Wake(c);
+  } else if (c->enabledCalled_) {
+    c->enabledCalled_ = false;
+    Guard(c, [c] { c->OnDisable(); });
+  }
+}
+
+void Runtime::SetObjectActive(SceneObject* object, bool active) {
+  if (!object->alive()) return;
+  object->activeSelf_ = active;
+  RefreshActivation(object);
+}
+
+void Runtime::RefreshActivation(SceneObject* object) {
+  SceneObject* parent = object->parent();
+  bool now = object->activeSelf_ && (!parent || parent->activeInHierarchy_);
+  if (now != object->activeInHierarchy_) {
+    object->activeInHierarchy_ = now;
+    NotifyActivation(object, now);
+  }
+  // Copy: a hook may re-parent or destroy children.
+  auto children = object->transform_.children();
+  for (Transform* child : children) {
+    if (child->alive()) RefreshActivation(&child->object());
+  }
+}
+
+void Runtime::NotifyActivation(SceneObject* object, bool active) {
+  for (std::size_t i = 0; i < object->components_.size(); ++i) {
+    Component* c = object->components_[i].get();
+    if (!c->alive()) continue;
+    if (active) {
+      Wake(c);
+    } else {
+      StopRoutinesOf(c);
+      if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        Guard(c, [c] { c->OnDisable(); });
+      }
+    }
+    if (!object->activeInHierarchy_ == active) break;  // a hook flipped the object back
+  }
+}
+
+// ---- objects ------------------------------------------------------------------------------------
+
+void Runtime::RegisterObject(std::unique_ptr<SceneObject> object) {
+  objectList_.push_back(object.get());
+  owned_.push_back(std::move(object));
+}
+
+SceneObject* Runtime::CreateObject(std::string name, Transform* parent) {
+  auto object = std::make_unique<SceneObject>(std::move(name));
+  SceneObject* o = object.get();
+  RegisterObject(std::move(object));
+  if (parent) {
+    o->transform_.SetParent(parent, false);
+  }
+  return o;
+}
+
+SceneObject* Runtime::Instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent) {
+  if (!t) {
+    log::Error("Runtime: Instantiate was given an empty template.");
+    return nullptr;
+  }
+  return SceneBuilder::Instantiate(*this, t, &position, &rotation, parent);
+}
+
+SceneObject* Runtime::Instantiate(const Template& t, Transform* parent) {
+  if (!t) {
+    log::Error("Runtime: Instantiate was given an empty template.");
+    return nullptr;
+  }
+  return SceneBuilder::Instantiate(*this, t, nullptr, nullptr, parent);
+}
+
+void Runtime::Destroy(Object* object, float delay) {
+  if (!object || !object->alive()) return;
+  if (delay > 0) {
+    delayedDestroys_.push_back({object->slot(), object->generation(), gameTime_ + delay});
+    return;
+  }
+  if (!inFrame_) {
+    DestroyNow(object);
+    return;
+  }
+  delayedDestroys_.push_back({object->slot(), object->generation(), -1});
+}
+
+void Runtime::DestroyNow(Object* object) {
+  if (!object || !object->alive()) return;
+  if (auto* o = dynamic_cast<SceneObject*>(object)) {
+    DestroyObjectNow(o);
+  } else if (auto* c = dynamic_cast<Component*>(object)) {
+    DestroyComponentNow(c);
+  } else if (auto* t = dynamic_cast<Transform*>(object)) {
+    DestroyObjectNow(&t->object());
+  }
+}
+
+void Runtime::DestroyComponentNow(Component* c) {
+  if (!c->alive()) return;
+  StopRoutinesOf(c);
+  CancelScheduledCall(c, nullptr);
+  if (c->enabledCalled_) {
+    c->enabledCalled_ = false;
+    Guard(c, [c] { c->OnDisable(); });
+  }
+  if (c->awoken_) Guard(c, [c] { c->OnDestroy(); });
+  c->MarkDestroyed();
+  listsDirty_ = true;
+}
+
+void Runtime::DestroyObjectNow(SceneObject* object) {
+  if (!object->alive()) return;
+  // Hooks first, while the whole subtree still exists: OnDisable, then OnDestroy.
+  if (object->activeInHierarchy_) {
+    object->activeSelf_ = false;
+    RefreshActivation(object);
+  }
+  std::vector<SceneObject*> subtree{object};
+  for (std::size_t i = 0; i < subtree.size(); ++i) {
+    for (Transform* child : subtree[i]->transform_.children()) subtree.push_back(&child->object());
+  }
+  for (SceneObject* o : subtree) {
+    for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(o->components_[i].get());
+  }
+  object->transform_.DetachFromParent();
+  for (SceneObject* o : subtree) {
+    o->transform_.MarkDestroyed();
+    o->MarkDestroyed();
+  }
+  listsDirty_ = true;
+}
+
+void Runtime::ProcessDelayedDestroys() {
+  if (delayedDestroys_.empty()) return;
+  std::vector<DelayedDestroy> due;
+  auto it = std::stable_partition(delayedDestroys_.begin(), delayedDestroys_.end(),
+                                  [this](const DelayedDestroy& d) { return d.due >= 0 && d.due > gameTime_; });
+  due.assign(it, delayedDestroys_.end());
+  delayedDestroys_.erase(it, delayedDestroys_.end());
+  for (const auto& d : due) {
+    if (Object* o = ObjectRegistry::Resolve(d.slot, d.generation)) DestroyNow(o);
+  }
+}
+
+void Runtime::SweepDestroyed() {
+  if (!listsDirty_) return;
+  listsDirty_ = false;
+  EraseDead(components_);
+  EraseDead(pendingStart_);
+  EraseDead(updateList_);
+  EraseDead(lateList_);
+  EraseDead(fixedList_);
+  // Components destroyed on objects that live on.
+  for (auto& o : owned_) {
+    if (!o->alive()) continue;
+    auto& cs = o->components_;
+    cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return !c->alive(); }), cs.end());
+  }
+  EraseDead(objectList_);
+  owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](const auto& o) { return !o->alive(); }),
+               owned_.end());
+}
+
+void Runtime::KeepAcrossLoads(SceneObject* object) {
+  if (!object || !object->alive()) return;
+  if (object->parent()) {
+    log::Error("Runtime: only root objects can be kept across scene loads (" + object->Path() + ").");
+    return;
+  }
+  object->keepAcrossLoads_ = true;
+}
+
+SceneObject* Runtime::FindWithTag(std::string_view tag) const {
+  for (SceneObject* o : objectList_) {
+    if (o->alive() && o->activeInHierarchy_ && o->tag_ == tag) return o;
+  }
+  return nullptr;
+}
+
+std::vector<SceneObject*> Runtime::FindAllWithTag(std::string_view tag) const {
+  std::vector<SceneObject*> out;
+  for (SceneObject* o : objectList_) {
+    if (o->alive() && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o);
+  }
+  return out;
+}
+
+SceneObject* Runtime::FindByName(std::string_view name) const {
+  for (SceneObject* o : objectList_) {
+    if (o->alive() && o->activeInHierarchy_ && o->name_ == name) return o;
+  }
+  return nullptr;
+}
+
+// ---- routines and scheduled calls ---------------------------------------------------------------
+
+RoutineId Runtime::StartRoutine(Component* owner, Routine routine) {
+  Routine::Handle h = routine.Release();
+  if (!h) return 0;
+  if (!owner || !owner->alive() || !owner->owner_->activeInHierarchy()) {
+    log::Error((owner ? owner->Type().name : std::string("Runtime")) +
+               ": a routine cannot start on an inactive or destroyed object.");
+    h.destroy();
+    return 0;
+  }
+  RoutineId id = nextRoutineId_++;
+  routines_.push_back({h, Ref<Component>(owner), owner, id});
+  // Runs at once up to its first wait.
+  h.resume();
+  if (h.promise().error) {
+    auto error = h.promise().error;
+    h.promise().error = nullptr;
+    Guard(owner, [&] { std::rethrow_exception(error); });
+  }
+  if (h.done()) {
+    for (auto& e : routines_) {
+      if (e.id == id) e.stopped = true;
+    }
+  }
+  return id;
+}
+
+void Runtime::StopRoutine(RoutineId id) {
+  for (auto& e : routines_) {
+    if (e.id == id) e.stopped = true;
+  }
+}
+
+void Runtime::StopRoutinesOf(const Component* owner) {
+  for (auto& e : routines_) {
+    if (e.ownerPtr == owner) e.stopped = true;
+  }
+}
+
+void Runtime::RunRoutines() {
+  const std::size_t n = routines_.size();
+  bool anyFinished = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (routines_[i].stopped || !routines_[i].owner) {
+      routines_[i].stopped = true;
+      anyFinished = true;
+      continue;
+    }
+    Routine::Handle h = routines_[i].handle;
+    auto& p = h.promise();
+    if (p.suspendedFrame >= frameCount_) continue;  // suspended in this very frame
+    bool due = false;
+    switch (p.kind) {
+      case Routine::promise_type::WaitKind::Time: due = gameTime_ >= p.wakeAt - 1e-9; break;
+      case Routine::promise_type::WaitKind::Frame: due = true; break;
+      case Routine::promise_type::WaitKind::Until: {
+        Component* owner = routines_[i].owner.get();
+        Guard(owner, [&] { due = p.condition(); });
+        break;
+      }
+      case Routine::promise_type::WaitKind::None: due = true; break;
+    }
+    if (!due) continue;
+    RoutineId id = routines_[i].id;
+    Component* owner = routines_[i].owner.get();
+    h.resume();
+    if (p.error) {
+      auto error = p.error;
+      p.error = nullptr;
+      Guard(owner, [&] { std::rethrow_exception(error); });
+    }
+    if (h.done()) {
+      // routines_ may have grown; find the entry again by id.
+      for (auto& e : routines_) {
+        if (e.id == id) e.stopped = true;
+      }
+      anyFinished = true;
+    }
+  }
+  if (anyFinished || n != routines_.size()) {
+    for (auto& e : routines_) {
+      if (e.stopped && e.handle) {
+        e.handle.destroy();
+        e.handle = {};
+      }
+    }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& e) { return !e.handle; }),
+                    routines_.end());
+  }
+}
+
+void Runtime::ScheduleCall(Component* owner, const std::string& op, float delay, float repeatRate) {
+  const OpInfo* info = owner->Type().FindOp(op);
+  if (!info) {
+    log::Error(owner->Type().name + ": " + owner->object().Path() + " has no operation named \"" + op +
+               "\" to schedule.");
+    return;
+  }
+  calls_.push_back({Ref<Component>(owner), owner, op, info, gameTime_ + std::max(0.0f, delay), repeatRate});
+}
+
+void Runtime::CancelScheduledCall(const Component* owner, const std::string* op) {
+  for (auto& c : calls_) {
+    if (c.ownerPtr == owner && (!op || c.op == *op)) c.cancelled = true;
+  }
+}
+
+bool Runtime::IsCallScheduled(const Component* owner, const std::string& op) const {
+  return std::any_of(calls_.begin(), calls_.end(),
+                     [&](const CallEntry& c) { return !c.cancelled && c.ownerPtr == owner && c.op == op; });
+}
+
+void Runtime::RunScheduledCalls() {
+  const std::size_t n = calls_.size();
+  bool anyDone = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (calls_[i].cancelled) {
+      anyDone = true;
+      continue;
+    }
+    Component* owner = calls_[i].owner.get();
+    if (!owner) {
+      calls_[i].cancelled = true;
+      anyDone = true;
+      continue;
+    }
+    if (gameTime_ < calls_[i].due - 1e-9) continue;
+    const OpInfo* info = calls_[i].info;
+    if (calls_[i].repeat > 0) {
+      calls_[i].due += calls_[i].repeat;
+    } else {
+      calls_[i].cancelled = true;
+      anyDone = true;
+    }
+    Guard(owner, [&] { info->call(owner, OpArg{}); });
+  }
+  if (anyDone) {
+    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const CallEntry& c) { return c.cancelled; }),
+                 calls_.end());
+  }
+}
+
+// ---- scenes -------------------------------------------------------------------------------------
+
+const std::vector<std::string>& Runtime::sceneList() {
+  if (!sceneListLoaded_) {
+    sceneListLoaded_ = true;
+    auto file = ContentPath("scenes/list.json");
+    try {
+      auto json = nlohmann::json::parse(ReadFile(file));
+      for (const auto& n : json.at("scenes")) sceneList_.push_back(n.get<std::string>());
+    } catch (const std::exception& e) {
+      log::Error("Runtime: cannot read the scene list " + file.string() + ": " + e.what());
+    }
+  }
+  return sceneList_;
+}
+
+int Runtime::SceneIndex(std::string_view name) {
+  const auto& list = sceneList();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string Runtime::SceneFile(const std::string& name) const { return ContentPath("scenes/" + name + ".json").string(); }
+
+bool Runtime::LoadScene(std::string_view name) {
+  int index = SceneIndex(name);
+  if (index < 0) {
+    log::Error("Runtime: there is no scene named \"" + std::string(name) + "\" in the scene list.");
+    return false;
+  }
+  return LoadScene(index);
+}
+
+bool Runtime::LoadScene(int index) {
+  const auto& list = sceneList();
+  if (index < 0 || index >= static_cast<int>(list.size())) {
+    log::Error("Runtime: there is no scene with build index " + std::to_string(index) + ".");
+    return false;
+  }
+  if (inFrame_) {
+    pendingLoad_ = std::make_unique<PendingLoad>(PendingLoad{list[index], index});
+    return true;
+  }
+  std::string file = SceneFile(list[index]);
+  nlohmann::json scene;
+  try {
+    scene = nlohmann::json::parse(ReadFile(file));
+  } catch (const std::exception& e) {
+    log::Error("Runtime: cannot load scene \"" + list[index] + "\": " + e.what());
+    return false;
+  }
+  ActivateScene(list[index], index, scene, file);
+  return true;
+}
+
+std::shared_ptr<AsyncLoad> Runtime::LoadSceneAsync(int index) {
+  auto load = std::make_shared<AsyncLoad>();
+  load->index_ = index;
+  const auto& list = sceneList();
+  if (index < 0 || index >= static_cast<int>(list.size())) {
+    load->error_ = "there is no scene with build index " + std::to_string(index);
+    log::Error("Runtime: " + load->error_ + ".");
+    load->done_ = true;
+    return load;
+  }
+  load->name_ = list[index];
+  asyncLoad_ = load;  // a newer request replaces an older one
+  return load;
+}
+
+void Runtime::PollAsyncLoad() {
+  if (!asyncLoad_) return;
+  AsyncLoad& load = *asyncLoad_;
+  std::string file = SceneFile(load.name_);
+  auto fail = [&](const std::string& why) {
+    load.error_ = why;
+    log::Error("Runtime: cannot load scene \"" + load.name_ + "\": " + why);
+    load.done_ = true;
+    asyncLoad_.reset();
+  };
+  switch (load.phase_) {
+    case 0:  // read the file
+      try {
+        load.text_ = ReadFile(file);
+      } catch (const std::exception& e) {
+        fail(e.what());
+        return;
+      }
+      load.progress_ = 0.3f;
+      load.phase_ = 1;
+      return;
+    case 1:  // parse it
+      load.scene_ = nlohmann::json::parse(load.text_, nullptr, false);
+      load.text_.clear();
+      if (load.scene_.is_discarded()) {
+        fail(file + " is not valid JSON");
+        return;
+      }
+      load.progress_ = 0.6f;
+      load.phase_ = 2;
+      return;
+    case 2:  // the scene is ready: hold at 0.9 until activation is allowed
+      load.progress_ = 0.9f;
+      load.phase_ = 3;
+      return;
+    default:
+      if (!load.allow_) return;
+      ActivateScene(load.name_, load.index_, load.scene_, file);
+      load.scene_ = nullptr;
+      load.progress_ = 1.0f;
+      load.done_ = true;
+      asyncLoad_.reset();
+  }
+}
+
+void Runtime::LoadSceneFromText(const std::string& text, const std::string& file) {
+  auto scene = nlohmann::json::parse(text, nullptr, false);
+  if (scene.is_discarded()) {
+    log::Error(file + ": the scene file is not valid JSON; nothing was loaded.");
+    scene = nlohmann::json::object();
+  }
+  ActivateScene(scene.value("name", file), -1, scene, file);
+}
+
+void Runtime::UnloadScene() {
+  for (auto& s : systems_) s->SceneUnloading();
+  for (SceneObject* o : std::vector<SceneObject*>(objectList_)) {
+    if (o->alive() && !o->parent() && !o->keepAcrossLoads_) DestroyObjectNow(o);
+  }
+  // Routines and calls of destroyed components go with them.
+  for (auto& e : routines_) {
+    if (!e.owner) e.stopped = true;
+  }
+  SweepDestroyed();
+}
+
+void Runtime::ActivateScene(const std::string& name, int index, const nlohmann::json& scene, const std::string& file) {
+  UnloadScene();
+  sceneName_ = name;
+  sceneIndex_ = index;
+  sceneData_ = scene;
+  sceneIds_.Clear();
+  SceneBuilder::BuildScene(*this, scene, file);
+  for (auto& s : systems_) s->SceneLoaded(scene);
+}
+
+}  // namespace engine

@@ -1,0 +1,285 @@
+#include "engine/core/scene_builder.h"
+
+#include <set>
+
+#include "engine/core/runtime.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+namespace {
+
+using json = nlohmann::json;
+
+const std::set<std::string>& ObjectKeys() {
+  static const std::set<std::string> keys{"name",     "id",    "tag",        "layer",    "active",   "position",
+                                          "rotation", "scale", "components", "children", "template", "comment"};
+  return keys;
+}
+
+/// A definition with its template (if any) folded in.
+json Overlay(const json& base, const json& over) {
+  json out = base;
+  for (auto it = over.begin(); it != over.end(); ++it) {
+    if (it.key() == "template") continue;
+    if (it.key() == "components" && it->is_array() && out.contains("components") && out["components"].is_array()) {
+      json& comps = out["components"];
+      for (const auto& c : *it) {
+        bool merged = false;
+        if (c.is_object() && c.contains("type")) {
+          for (auto& existing : comps) {
+            if (existing.is_object() && existing.value("type", json()) == c["type"]) {
+              for (auto f = c.begin(); f != c.end(); ++f) existing[f.key()] = f.value();
+              merged = true;
+              break;
+            }
+          }
+        }
+        if (!merged) comps.push_back(c);
+      }
+      continue;
+    }
+    if (it.key() == "children" && it->is_array() && out.contains("children") && out["children"].is_array()) {
+      for (const auto& c : *it) out["children"].push_back(c);
+      continue;
+    }
+    out[it.key()] = it.value();
+  }
+  return out;
+}
+
+class Builder {
+ public:
+  Builder(Runtime& runtime, LoadContext& ctx) : runtime_(runtime), ctx_(ctx) {}
+
+  SceneObject* Build(const json& def, Transform* parent, const std::string& parentPath, int depth = 0) {
+    if (!def.is_object()) {
+      ctx_.objectPath = parentPath;
+      ctx_.field = "";
+      ctx_.Error("an object definition must be a JSON object");
+      return nullptr;
+    }
+    if (depth > 64) {
+      ctx_.objectPath = parentPath;
+      ctx_.Error("objects are nested more than 64 deep (a template that contains itself?)");
+      return nullptr;
+    }
+    json full = def;
+    if (def.contains("template")) {
+      ctx_.objectPath = parentPath + "/" + def.value("name", std::string("?"));
+      ctx_.field = "template";
+      Template t;
+      try {
+        FieldCodec<Template>::Read(def["template"], t, ctx_);
+      } catch (const std::exception& e) {
+        ctx_.Error(e.what());
+      }
+      if (t) full = Overlay(t.data()->definition, def);
+    }
+    std::string name = "Object";
+    if (full.contains("name")) {
+      if (full["name"].is_string()) name = full["name"].get<std::string>();
+    }
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    ctx_.objectPath = path;
+
+    SceneObject* o = runtime_.CreateObject(name);
+    SceneBuilder::SetBuilding(*o, true);
+    if (parent) o->transform().SetParent(parent, false);
+    created_.push_back(o);
+    if (depth == 0) roots_.push_back(o);
+
+    for (auto it = full.begin(); it != full.end(); ++it) {
+      const std::string& key = it.key();
+      ctx_.objectPath = path;
+      ctx_.field = key;
+      if (!ObjectKeys().count(key)) {
+        ctx_.Error("unknown object key");
+        continue;
+      }
+      try {
+        ReadObjectKey(*o, key, it.value());
+      } catch (const std::exception& e) {
+        ctx_.Error(e.what());
+      }
+    }
+    if (full.contains("components")) {
+      const json& comps = full["components"];
+      if (!comps.is_array()) {
+        ctx_.objectPath = path;
+        ctx_.field = "components";
+        ctx_.Error("must be a list of components");
+      } else {
+        for (std::size_t i = 0; i < comps.size(); ++i) BuildComponent(*o, comps[i], path, i);
+      }
+    }
+    if (full.contains("children")) {
+      const json& children = full["children"];
+      if (!children.is_array()) {
+        ctx_.objectPath = path;
+        ctx_.field = "children";
+        ctx_.Error("must be a list of objects");
+      } else {
+        for (const auto& c : children) Build(c, &o->transform(), path, depth + 1);
+      }
+    }
+    return o;
+  }
+
+  /// After every object exists: resolve references, then wake in definition order.
+  void Finish() {
+    ctx_.ResolveDeferred();
+    for (SceneObject* o : created_) {
+      if (o->alive()) SceneBuilder::SetBuilding(*o, false);
+    }
+    for (SceneObject* o : roots_) {
+      if (o->alive()) runtime_.RefreshActivation(o);
+    }
+    for (SceneObject* o : created_) {
+      if (!o->alive() || !o->activeInHierarchy()) continue;
+      for (std::size_t i = 0; i < o->components().size(); ++i) runtime_.Wake(o->components()[i].get());
+    }
+  }
+
+ private:
+  void ReadObjectKey(SceneObject& o, const std::string& key, const json& v) {
+    if (key == "name" || key == "components" || key == "children" || key == "template" || key == "comment") return;
+    if (key == "id") {
+      std::string id;
+      FieldCodec<std::string>::Read(v, id, ctx_);
+      if (ctx_.ids().Has(id)) ctx_.Error("the id \"" + id + "\" is used twice; the first one keeps it");
+      else ctx_.ids().Add(id, Ref<SceneObject>(&o), nullptr);
+    } else if (key == "tag") {
+      std::string tag;
+      FieldCodec<std::string>::Read(v, tag, ctx_);
+      o.SetTag(tag);
+    } else if (key == "layer") {
+      std::string layer;
+      FieldCodec<std::string>::Read(v, layer, ctx_);
+      int n = NameToLayer(layer);
+      if (n < 0) ctx_.Error("there is no layer named \"" + layer + "\"");
+      else o.SetLayer(n);
+    } else if (key == "active") {
+      bool active = true;
+      FieldCodec<bool>::Read(v, active, ctx_);
+      SceneBuilder::SetActiveSelfRaw(o, active);
+    } else if (key == "position") {
+      Vec3 p;
+      FieldCodec<Vec3>::Read(v, p, ctx_);
+      o.transform().SetLocalPosition(p);
+    } else if (key == "rotation") {
+      Quat q;
+      FieldCodec<Quat>::Read(v, q, ctx_);
+      o.transform().SetLocalRotation(q);
+    } else if (key == "scale") {
+      Vec3 s;
+      FieldCodec<Vec3>::Read(v, s, ctx_);
+      o.transform().SetLocalScale(s);
+    }
+  }
+
+  void BuildComponent(SceneObject& o, const json& def, const std::string& path, std::size_t index) {
+    ctx_.objectPath = path;
+    ctx_.field = "components[" + std::to_string(index) + "]";
+    if (!def.is_object() || !def.contains("type") || !def["type"].is_string()) {
+      ctx_.Error("a component must be an object with a \"type\" text");
+      return;
+    }
+    std::string typeName = def["type"].get<std::string>();
+    const TypeInfo* type = TypeInfo::Find(typeName);
+    if (!type) {
+      ctx_.Error("unknown component type \"" + typeName + "\"");
+      return;
+    }
+    if (!type->create) {
+      ctx_.Error("component type \"" + typeName + "\" is abstract and cannot be placed");
+      return;
+    }
+    Component* c = o.AddComponent(*type);
+    for (auto it = def.begin(); it != def.end(); ++it) {
+      const std::string& key = it.key();
+      ctx_.objectPath = path;
+      ctx_.field = typeName + "." + key;
+      if (key == "type" || key == "comment") continue;
+      try {
+        if (key == "id") {
+          std::string id;
+          FieldCodec<std::string>::Read(it.value(), id, ctx_);
+          if (ctx_.ids().Has(id)) ctx_.Error("the id \"" + id + "\" is used twice; the first one keeps it");
+          else ctx_.ids().Add(id, Ref<SceneObject>(&o), Ref<Component>(c));
+          continue;
+        }
+        if (key == "enabled") {
+          bool enabled = true;
+          FieldCodec<bool>::Read(it.value(), enabled, ctx_);
+          SceneBuilder::SetEnabledRaw(*c, enabled);
+          continue;
+        }
+        const FieldInfo* field = type->FindField(key);
+        if (!field) {
+          ctx_.Error("unknown field");
+          continue;
+        }
+        field->read(static_cast<void*>(c), it.value(), ctx_);
+      } catch (const std::exception& e) {
+        ctx_.Error(e.what());
+      }
+    }
+  }
+
+  Runtime& runtime_;
+  LoadContext& ctx_;
+  std::vector<SceneObject*> created_;
+  std::vector<SceneObject*> roots_;
+};
+
+}  // namespace
+
+void SceneBuilder::SetBuilding(SceneObject& o, bool building) { o.building_ = building; }
+void SceneBuilder::SetActiveSelfRaw(SceneObject& o, bool active) { o.activeSelf_ = active; }
+void SceneBuilder::SetEnabledRaw(Component& c, bool enabled) { c.enabled_ = enabled; }
+
+void SceneBuilder::BuildScene(Runtime& runtime, const json& scene, const std::string& file) {
+  runtime.sceneTemplates_.clear();
+  if (!scene.is_object()) {
+    log::Error(file + ": a scene file must be a JSON object; nothing was loaded.");
+    return;
+  }
+  if (scene.contains("templates")) {
+    const json& templates = scene["templates"];
+    if (templates.is_object()) {
+      for (auto it = templates.begin(); it != templates.end(); ++it) {
+        auto data = std::make_shared<Template::Data>(Template::Data{it.key(), file, it.value()});
+        runtime.sceneTemplates_[it.key()] = Template(std::move(data));
+      }
+    } else {
+      log::Error(file + ": templates: must be an object {name: definition}.");
+    }
+  }
+  LoadContext ctx(file, runtime.sceneIds_, &runtime.sceneTemplates_);
+  Builder builder(runtime, ctx);
+  if (scene.contains("objects")) {
+    const json& objects = scene["objects"];
+    if (!objects.is_array()) {
+      log::Error(file + ": objects: must be a list of object definitions.");
+    } else {
+      for (const auto& def : objects) builder.Build(def, nullptr, "");
+    }
+  }
+  builder.Finish();
+}
+
+SceneObject* SceneBuilder::Instantiate(Runtime& runtime, const Template& t, const Vec3* position, const Quat* rotation,
+                                       Transform* parent) {
+  IdTable local(&runtime.sceneIds_);
+  LoadContext ctx(t.data()->file + " (template " + t.name() + ")", local, &runtime.sceneTemplates_);
+  Builder builder(runtime, ctx);
+  SceneObject* root = builder.Build(t.data()->definition, parent, "");
+  if (root) {
+    if (position) root->transform().SetPosition(*position);
+    if (rotation) root->transform().SetRotation(*rotation);
+  }
+  builder.Finish();
+  return root;
+}
+
+}  // namespace engine

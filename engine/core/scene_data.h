@@ -1,0 +1,309 @@
+#pragma once
+// Scene data: templates, the load context that reports errors with file, object path and field,
+// and the codecs that read each field type from JSON.
+//   scalar: 1, 2.5, true, "text"        vectors: [x, y] / [x, y, z]      colour: [r, g, b(, a)] or "#rrggbb(aa)"
+//   rotation (Quat): Euler degrees [x, y, z]     layer mask: ["Player", "Enemy"] or a number
+//   object or component: "#id" (or null)      template: "@name"      list: [...]     record: {field: value}
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/layers.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+class SceneObject;
+class Component;
+class Transform;
+
+/// An object definition that can be copied into the scene (a template file entry or a scene's
+/// "templates" entry). Cheap to copy; empty when unset.
+class Template {
+ public:
+  struct Data {
+    std::string name;
+    std::string file;
+    nlohmann::json definition;
+  };
+  Template() = default;
+  explicit Template(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
+  bool valid() const { return data_ != nullptr; }
+  explicit operator bool() const { return valid(); }
+  const std::string& name() const;
+  const Data* data() const { return data_.get(); }
+  bool operator==(const Template& o) const { return data_ == o.data_; }
+
+ private:
+  std::shared_ptr<const Data> data_;
+};
+
+/// What an "#id" names: an object, or one component of it.
+struct IdTarget {
+  SceneObject* object = nullptr;
+  Component* component = nullptr;
+};
+
+/// The ids of one scene (or of one template copy, whose own ids shadow the scene's).
+class IdTable {
+ public:
+  explicit IdTable(const IdTable* outer = nullptr) : outer_(outer) {}
+  void Add(const std::string& id, Ref<SceneObject> object, Ref<Component> component);
+  bool Has(const std::string& id) const { return entries_.count(id) > 0; }
+  /// Resolves an id here or in the outer table; a destroyed target resolves to nothing.
+  bool Find(const std::string& id, IdTarget& out) const;
+  void Clear() { entries_.clear(); }
+
+ private:
+  struct Entry {
+    Ref<SceneObject> object;
+    Ref<Component> component;
+  };
+  const IdTable* outer_;
+  std::map<std::string, Entry> entries_;
+};
+
+/// State of one load: where we are (for error lines), the ids, the templates, the pending references.
+class LoadContext {
+ public:
+  LoadContext(std::string file, IdTable& ids, const std::map<std::string, Template>* sceneTemplates);
+
+  std::string file;
+  std::string objectPath;
+  std::string field;
+
+  /// Logs "file: object path: field: message" at error level.
+  void Error(const std::string& message);
+  std::size_t errorCount() const { return errors_; }
+
+  IdTable& ids() { return ids_; }
+  /// The scene's template of that name, else the template library's; logs and returns empty if none.
+  Template FindTemplate(const std::string& name);
+  /// Remembers a reference to resolve once every object of the load exists.
+  void Defer(std::string id, std::function<bool(const IdTarget&)> assign, std::string expected);
+  /// Resolves the deferred references; each failure is one error line.
+  void ResolveDeferred();
+
+ private:
+  struct Pending {
+    std::string id, expected, file, objectPath, field;
+    std::function<bool(const IdTarget&)> assign;
+  };
+  IdTable& ids_;
+  const std::map<std::string, Template>* sceneTemplates_;
+  std::vector<Pending> pending_;
+  std::size_t errors_ = 0;
+};
+
+/// Templates in data/templates/*.json (each file: {"name": definition, ...}), loaded on first use.
+Template FindLibraryTemplate(const std::string& name);
+void ReloadTemplateLibrary();
+
+// ---- codecs -------------------------------------------------------------------------------------
+
+namespace detail {
+[[noreturn]] void TypeMismatch(const nlohmann::json& v, const char* expected);
+template <class T>
+inline constexpr bool kIsComponentRef = false;
+}  // namespace detail
+
+template <>
+struct FieldCodec<bool> {
+  static void Read(const nlohmann::json& v, bool& out, LoadContext&) {
+    if (!v.is_boolean()) detail::TypeMismatch(v, "true or false");
+    out = v.get<bool>();
+  }
+  static nlohmann::json Write(bool v) { return v; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static void Read(const nlohmann::json& v, T& out, LoadContext&) {
+    if (v.is_number_integer()) {
+      out = v.get<T>();
+    } else if (v.is_number_float() && v.get<double>() == static_cast<double>(static_cast<long long>(v.get<double>()))) {
+      out = static_cast<T>(v.get<double>());
+    } else {
+      detail::TypeMismatch(v, "an integer");
+    }
+  }
+  static nlohmann::json Write(T v) { return v; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static void Read(const nlohmann::json& v, T& out, LoadContext&) {
+    if (!v.is_number()) detail::TypeMismatch(v, "a number");
+    out = v.get<T>();
+  }
+  static nlohmann::json Write(T v) { return v; }
+};
+
+/// Enums read from their integer value.
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static void Read(const nlohmann::json& v, T& out, LoadContext&) {
+    if (!v.is_number_integer()) detail::TypeMismatch(v, "an integer");
+    out = static_cast<T>(v.get<int>());
+  }
+  static nlohmann::json Write(T v) { return static_cast<int>(v); }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static void Read(const nlohmann::json& v, std::string& out, LoadContext&) {
+    if (!v.is_string()) detail::TypeMismatch(v, "a text");
+    out = v.get<std::string>();
+  }
+  static nlohmann::json Write(const std::string& v) { return v; }
+};
+
+template <>
+struct FieldCodec<Vec2> {
+  static void Read(const nlohmann::json& v, Vec2& out, LoadContext& ctx);
+  static nlohmann::json Write(Vec2 v) { return {v.x, v.y}; }
+};
+template <>
+struct FieldCodec<Vec3> {
+  static void Read(const nlohmann::json& v, Vec3& out, LoadContext& ctx);
+  static nlohmann::json Write(Vec3 v) { return {v.x, v.y, v.z}; }
+};
+template <>
+struct FieldCodec<Quat> {
+  static void Read(const nlohmann::json& v, Quat& out, LoadContext& ctx);
+  static nlohmann::json Write(Quat q);
+};
+template <>
+struct FieldCodec<Color> {
+  static void Read(const nlohmann::json& v, Color& out, LoadContext& ctx);
+  static nlohmann::json Write(Color c) { return {c.r, c.g, c.b, c.a}; }
+};
+template <>
+struct FieldCodec<LayerMask> {
+  static void Read(const nlohmann::json& v, LayerMask& out, LoadContext& ctx);
+  static nlohmann::json Write(LayerMask m);
+};
+template <>
+struct FieldCodec<Template> {
+  static void Read(const nlohmann::json& v, Template& out, LoadContext& ctx);
+  static nlohmann::json Write(const Template& t) { return t ? nlohmann::json("@" + t.name()) : nlohmann::json(); }
+};
+
+namespace detail {
+/// Reads "#id" (or null); returns false for null.
+bool ReadId(const nlohmann::json& v, std::string& id);
+bool AssignObject(const IdTarget& t, Ref<SceneObject>& out);
+bool AssignTransform(const IdTarget& t, Ref<Transform>& out);
+}  // namespace detail
+
+template <>
+struct FieldCodec<Ref<SceneObject>> {
+  static void Read(const nlohmann::json& v, Ref<SceneObject>& out, LoadContext& ctx) {
+    std::string id;
+    out = nullptr;
+    if (!detail::ReadId(v, id)) return;
+    ctx.Defer(id, [&out](const IdTarget& t) { return detail::AssignObject(t, out); }, "a scene object");
+  }
+  static nlohmann::json Write(const Ref<SceneObject>&) { return nullptr; }
+};
+
+template <>
+struct FieldCodec<Ref<Transform>> {
+  static void Read(const nlohmann::json& v, Ref<Transform>& out, LoadContext& ctx) {
+    std::string id;
+    out = nullptr;
+    if (!detail::ReadId(v, id)) return;
+    ctx.Defer(id, [&out](const IdTarget& t) { return detail::AssignTransform(t, out); }, "a transform");
+  }
+  static nlohmann::json Write(const Ref<Transform>&) { return nullptr; }
+};
+
+/// A component handle: "#id" names the component itself, or an object whose first component of
+/// the type is taken.
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static void Read(const nlohmann::json& v, Ref<T>& out, LoadContext& ctx);
+  static nlohmann::json Write(const Ref<T>&) { return nullptr; }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+  static void Read(const nlohmann::json& v, std::vector<T>& out, LoadContext& ctx) {
+    if (!v.is_array()) detail::TypeMismatch(v, "a list");
+    // Sized before reading so that deferred references into the elements stay valid.
+    out.clear();
+    out.resize(v.size());
+    std::string base = ctx.field;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      ctx.field = base + "[" + std::to_string(i) + "]";
+      try {
+        FieldCodec<T>::Read(v[i], out[i], ctx);
+      } catch (const std::exception& e) {
+        ctx.Error(e.what());
+      }
+    }
+    ctx.field = base;
+  }
+  static nlohmann::json Write(const std::vector<T>& list) {
+    nlohmann::json a = nlohmann::json::array();
+    for (const auto& e : list) a.push_back(FieldCodec<T>::Write(e));
+    return a;
+  }
+};
+
+/// Fills a record's fields from a JSON object; unknown names are errors, the rest still load.
+void ReadFields(const std::vector<FieldInfo>& fields, const std::string& typeName, void* owner,
+                const nlohmann::json& v, LoadContext& ctx);
+
+template <class S>
+concept DescribedRecord = requires(RecordBuilder<S>& b) { S::Describe(b); };
+
+template <DescribedRecord S>
+struct FieldCodec<S> {
+  static void Read(const nlohmann::json& v, S& out, LoadContext& ctx) {
+    if (!v.is_object()) detail::TypeMismatch(v, "a record {field: value}");
+    ReadFields(RecordFields<S>(), "record", &out, v, ctx);
+  }
+  static nlohmann::json Write(const S& s) {
+    nlohmann::json o = nlohmann::json::object();
+    for (const auto& f : RecordFields<S>()) o[f.name] = f.write(&s);
+    return o;
+  }
+};
+
+}  // namespace engine
+
+#include "engine/core/scene_object.h"
+
+namespace engine {
+template <class T>
+void FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Read(
+    const nlohmann::json& v, Ref<T>& out, LoadContext& ctx) {
+  std::string id;
+  out = nullptr;
+  if (!detail::ReadId(v, id)) return;
+  ctx.Defer(
+      id,
+      [&out](const IdTarget& t) {
+        if (t.component) {
+          if (auto* c = dynamic_cast<T*>(t.component)) {
+            out = c;
+            return true;
+          }
+        }
+        if (t.object) {
+          if (auto* c = t.object->GetComponent<T>()) {
+            out = c;
+            return true;
+          }
+        }
+        return false;
+      },
+      "a component of the field's type");
+}
+}  // namespace engine

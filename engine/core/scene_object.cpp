@@ -1,0 +1,36 @@
+#include "engine/core/scene_object.h"
+
+#include "engine/core/runtime.h"
+
+namespace engine {
+
+SceneObject::SceneObject(std::string name) : name_(std::move(name)), transform_(*this) {}
+
+SceneObject::~SceneObject() = default;
+
+SceneObject* SceneObject::parent() const {
+  Transform* p = transform_.parent();
+  return p ? &p->object() : nullptr;
+}
+
+std::string SceneObject::Path() const {
+  std::string path = name_;
+  for (const SceneObject* p = parent(); p; p = p->parent()) path = p->name_ + "/" + path;
+  return path;
+}
+
+void SceneObject::SetActive(bool active) { Runtime::Get().SetObjectActive(this, active); }
+
+Component* SceneObject::AddComponent(const TypeInfo& type) {
+  if (!type.create) return nullptr;
+  auto component = type.create();
+  Component* c = component.get();
+  c->owner_ = this;
+  components_.push_back(std::move(component));
+  Runtime::Get().AddedComponent(c, !building_);
+  return c;
+}
+
+void SceneObject::OnParentChanged() { Runtime::Get().RefreshActivation(this); }
+
+}  // namespace engine
