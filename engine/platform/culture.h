@@ -16,10 +16,16 @@ class Culture {
   virtual std::string DecimalSeparator() const = 0;
   /// General number text of a 32-bit float: shortest of fixed/scientific with 7 significant digits,
   /// trailing zeros dropped, this culture's decimal separator ("1.5", "0.1", "1E+08", "-2,25").
+  /// Precisely: fixed notation when the decimal exponent X of the rounded value is -5 < X < 7
+  /// ("0.0001", "1234567"), else d.ddddddE+XX ("1E-05", "1.234568E+07"); "NaN", "Infinity",
+  /// "-Infinity"; -0 is "-0".
   std::string FloatText(float value) const;
   /// Integer text (no group separators).
   std::string IntText(long long value) const;
   /// Parses text written by FloatText in this culture; returns false on anything else.
+  /// Also accepts a leading "+", a lower-case "e", blanks around the number and any letter case of
+  /// "NaN" / "Infinity"; refuses group separators, the other culture's decimal separator and values
+  /// outside the float range. `out` is only written on success.
   bool ParseFloat(const std::string& text, float& out) const;
 };
 

@@ -9,10 +9,12 @@ namespace engine {
 /// The data directory: set by --data-dir, else $XDG_DATA_HOME/korvath, else ~/.local/share/korvath.
 /// Created on first use.
 const std::filesystem::path& DataDirectory();
+/// An empty `dir` goes back to the default, read from the environment again on the next use.
 void SetDataDirectory(const std::filesystem::path& dir);
 
 /// The content directory (data/): $KORVATH_CONTENT, else the source tree's data/ the binary was built from.
 const std::filesystem::path& ContentDirectory();
+/// An empty `dir` goes back to the default, read from the environment again on the next use.
 void SetContentDirectory(const std::filesystem::path& dir);
 /// ContentDirectory() / relative.
 std::filesystem::path ContentPath(const std::string& relative);
