@@ -48,11 +48,12 @@ void BM_FrameDispatch100k(benchmark::State& state) {
   Populate(100000);
   auto& rt = Runtime::Get();
   for (auto _ : state) rt.Step(1.0f / 60);
-  double msPerFrame = 0;
   state.counters["ns_per_component"] =
       benchmark::Counter(100000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  (void)msPerFrame;
   state.counters["goal_ms"] = 2.0;
+  // Frame time divided by the 2 ms goal (below 1 meets it).
+  state.counters["ratio_to_goal"] =
+      benchmark::Counter(0.002, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   Runtime::Reset();
 }
 BENCHMARK(BM_FrameDispatch100k)->Name("core/frame_dispatch_100k")->Unit(benchmark::kMicrosecond);

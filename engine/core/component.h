@@ -81,6 +81,7 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
+  bool objectActive_ = true;    // mirror of the object's activeInHierarchy, read by the hot frame loops
   uint8_t missingHooks_ = 0;    // hooks found not overridden; the runtime drops them from its lists
 };
 

@@ -20,6 +20,10 @@ std::unique_ptr<Runtime>& Instance() {
   return runtime;
 }
 
+// Due times are compared with a small tolerance: frame times arrive as floats (1/60 or 0.01 s are
+// not exact), and a wait of 0.5 s must not slip a whole frame because of the rounding.
+constexpr double kTimeTolerance = 1e-5;
+
 template <class T>
 void EraseDead(std::vector<T*>& list) {
   list.erase(std::remove_if(list.begin(), list.end(), [](const T* c) { return !c->alive(); }), list.end());
@@ -86,7 +90,7 @@ void Runtime::Step(float frameTime) {
   for (auto& s : systems_) s->DeliverHostMessages();
 
   // Fixed steps catch up with game time; none run while the time scale is 0.
-  while (fixedTime_ + fixedStep_ <= gameTime_ + 1e-9) {
+  while (fixedTime_ + fixedStep_ <= gameTime_ + kTimeTolerance) {
     fixedTime_ += fixedStep_;
     inFixedStep_ = true;
     RunHookList(fixedList_, Component::kFixedUpdateHook, &Component::FixedUpdate);
@@ -147,7 +151,7 @@ void Runtime::RunHookList(std::vector<Component*>& list, uint8_t bit, void (Comp
       drop = true;
       continue;
     }
-    if (!c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy()) continue;
+    if (!c->started_ || !c->enabled_ || !c->objectActive_) continue;
     try {
       (c->*hook)();
     } catch (const std::exception& e) {
@@ -182,6 +186,7 @@ void Runtime::RunStarts() {
 // ---- components and activation ------------------------------------------------------------------
 
 void Runtime::AddedComponent(Component* c, bool wake) {
+  c->objectActive_ = c->owner_->activeInHierarchy();
   components_.push_back(c);
   pendingStart_.push_back(c);
   updateList_.push_back(c);
@@ -225,6 +230,7 @@ void Runtime::RefreshActivation(SceneObject* object) {
   bool now = object->activeSelf_ && (!parent || parent->activeInHierarchy_);
   if (now != object->activeInHierarchy_) {
     object->activeInHierarchy_ = now;
+    for (auto& c : object->components_) c->objectActive_ = now;
     NotifyActivation(object, now);
   }
   // Copy: a hook may re-parent or destroy children.
@@ -459,7 +465,7 @@ void Runtime::RunRoutines() {
     if (p.suspendedFrame >= frameCount_) continue;  // suspended in this very frame
     bool due = false;
     switch (p.kind) {
-      case Routine::promise_type::WaitKind::Time: due = gameTime_ >= p.wakeAt - 1e-9; break;
+      case Routine::promise_type::WaitKind::Time: due = gameTime_ >= p.wakeAt - kTimeTolerance; break;
       case Routine::promise_type::WaitKind::Frame: due = true; break;
       case Routine::promise_type::WaitKind::Until: {
         Component* owner = routines_[i].owner.get();
@@ -532,7 +538,7 @@ void Runtime::RunScheduledCalls() {
       anyDone = true;
       continue;
     }
-    if (gameTime_ < calls_[i].due - 1e-9) continue;
+    if (gameTime_ < calls_[i].due - kTimeTolerance) continue;
     const OpInfo* info = calls_[i].info;
     if (calls_[i].repeat > 0) {
       calls_[i].due += calls_[i].repeat;

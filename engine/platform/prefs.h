@@ -47,7 +47,7 @@ class PreferenceStore {
   /// Writes the file now if anything changed. Throws PrefsError when it cannot; the changes stay
   /// pending, so a later Save() tries again. A store without a file writes nothing.
   void Save();
-  /// Saves at most once per call site's wish; the runtime calls this at the end of a run.
+  /// The file this store is kept in (empty for an in-memory store).
   const std::filesystem::path& file() const { return file_; }
   const std::map<std::string, Value>& values() const { return values_; }
 
