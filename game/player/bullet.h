@@ -1,0 +1,53 @@
+#pragma once
+// Every bullet, the player's (tag "PlayerBullet") and the enemies' (tag "EnemyBullet"). A bullet
+// flies in a straight line at constant speed along the direction it faced when it appeared, moved
+// by this component rather than by the physics engine, and tests the stretch it covers each frame
+// with one ray so that fast bullets cannot pass through thin objects. On a hit it stops on the hit
+// point, hands its energy to the physics engine as a push and spawns the surface effect. It deals
+// no damage itself: whoever it touches reads `damage` on trigger contact. The weapon that created
+// it destroys it after the weapon's bullet lifetime.
+//
+// The bullet object carries a rigid body and a capsule collider besides this component.
+#include "engine/core/math.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene_data.h"
+
+namespace engine {
+class Rigidbody;
+}  // namespace engine
+
+namespace Korvath {
+
+class Bullet : public engine::Component {
+  KORVATH_COMPONENT(Bullet)
+ public:
+  // ---- scene data -------------------------------------------------------------------------------
+  /// Flight speed, metres per second.
+  float startSpeed = 0;
+  /// Damage handed to whoever reads it on contact.
+  float damage = 0;
+  /// Decal left on metal and concrete.
+  engine::Template bulletHole;
+  /// Seconds before a bullet hole is destroyed.
+  float bulletHoleLifetime = 5;
+  /// Particle effects for ground, metal and concrete hits (each destroyed after its duration).
+  engine::Template bulletGroundImpact;
+  engine::Template bulletMetalImpact;
+  engine::Template bulletConcreteImpact;
+
+  // ---- runtime state ----------------------------------------------------------------------------
+  /// The bullet's own rigid body, kinematic while it flies.
+  engine::Ref<engine::Rigidbody> rb;
+  /// Game time at the first frame, seconds.
+  float shootTime = 0;
+  /// The unit forward direction at the first frame (the flight direction).
+  engine::Vec3 startingAngle;
+  /// The position at the first frame.
+  engine::Vec3 startingPosition;
+
+  // ---- lifecycle --------------------------------------------------------------------------------
+  void Start() override;
+  void Update() override;
+};
+
+}  // namespace Korvath
