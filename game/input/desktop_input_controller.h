@@ -44,7 +44,10 @@ class DesktopInputController : public InputController, public IGameNotifier {
   void GameEnded() override;
 
  private:
+  /// Locked: the cursor is held at the centre and hidden; otherwise free and shown.
   static void LockCursor(bool locked);
+
+  bool reportedNoCarText_ = false;  // the missing get-in text label was logged
 };
 
 }  // namespace Korvath

@@ -9,6 +9,7 @@
 //
 // The controller also owns two HUD prompts: the reload prompt (shown for `shownReloadUITime`
 // seconds when a magazine runs dry) and the get-in prompt (shown while a car is within reach).
+#include <set>
 #include <string>
 
 #include "engine/core/layers.h"
@@ -107,7 +108,8 @@ class InputController : public engine::Component {
     flag = false;
     return was;
   }
-  static void SetShown(const engine::Ref<engine::SceneObject>& target, bool shown);
+  /// Shows or hides a prompt; a prompt missing from the scene data is logged once per field.
+  void SetShown(const engine::Ref<engine::SceneObject>& target, bool shown, const char* field);
 
   // ---- runtime state: written by the concrete controllers ---------------------------------------
   engine::Ref<GameManager> gameManager;
@@ -137,6 +139,11 @@ class InputController : public engine::Component {
 
  private:
   void CastAimRay();
+  /// Publishes "nothing hit": aim point (0, 0, 0), empty tag and name; hitObject is kept.
+  void ClearAimHit();
+
+  std::set<std::string> reportedMissing_;  // prompt fields already reported as missing
+  bool reportedNoCamera_ = false;
 };
 
 }  // namespace Korvath
