@@ -26,8 +26,17 @@ class WeaponInf {
   /// Two records are equal when their tags are equal, byte by byte (case-sensitive); the
   /// ammunition is not compared. Two records without a tag are equal.
   bool operator==(const WeaponInf& other) const { return Tag == other.Tag; }
-  /// The length of the tag in bytes (0 without a tag).
-  std::size_t Hash() const { return Tag ? Tag->size() : 0; }
+  /// The length of the tag in UTF-16 code units, so characters outside the basic plane count
+  /// twice (0 without a tag). Equal records have equal hashes.
+  std::size_t Hash() const {
+    if (!Tag) return 0;
+    std::size_t units = 0;
+    for (unsigned char c : *Tag) {
+      if ((c & 0xC0) != 0x80) ++units;  // a character starts here
+      if (c >= 0xF0) ++units;           // outside the basic plane: a surrogate pair
+    }
+    return units;
+  }
 };
 
 }  // namespace Korvath

@@ -41,7 +41,8 @@ TEST(WeaponInf, NewRecordDefaultsEqualityAndHash) {
     }
   }
   EXPECT_EQ(std::hash<WeaponInf>()(WeaponInf("M4A1")), 4u);
-  EXPECT_EQ(std::hash<WeaponInf>()(WeaponInf("枪")), 3u);  // bytes of the UTF-8 text
+  EXPECT_EQ(std::hash<WeaponInf>()(WeaponInf("枪")), 1u);      // one character, three UTF-8 bytes
+  EXPECT_EQ(std::hash<WeaponInf>()(WeaponInf("A\U0001F52B")), 3u);  // a character outside the basic plane counts 2
   EXPECT_EQ(std::hash<WeaponInf>()(WeaponInf()), 0u);
   std::unordered_set<WeaponInf> set{WeaponInf("A", 1, 1), WeaponInf("A", 2, 2), WeaponInf("B")};
   EXPECT_EQ(set.size(), 2u);
