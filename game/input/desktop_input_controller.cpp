@@ -1,0 +1,142 @@
+#include "game/input/desktop_input_controller.h"
+
+#include <string>
+
+#include "engine/input/input.h"
+#include "engine/platform/log.h"
+#include "engine/ui/graphics.h"
+#include "game/flow/game_manager.h"
+
+namespace Korvath {
+
+KORVATH_REGISTER(DesktopInputController) {
+  t.Base<InputController>()
+      .Field("mouseSensitivity", &DesktopInputController::mouseSensitivity)
+      .Field("runKeyCode", &DesktopInputController::runKeyCode)
+      .Field("jumpKeyCode", &DesktopInputController::jumpKeyCode)
+      .Field("reloadKeyCode", &DesktopInputController::reloadKeyCode)
+      .Field("stopGameKeyCode", &DesktopInputController::stopGameKeyCode)
+      .Field("scopeKeyCode", &DesktopInputController::scopeKeyCode)
+      .Field("grenadeKeyCode", &DesktopInputController::grenadeKeyCode)
+      .Field("crouchKeyCode", &DesktopInputController::crouchKeyCode)
+      .Field("carBrakeKeyCode", &DesktopInputController::carBrakeKeyCode)
+      .Field("useKeyCode", &DesktopInputController::useKeyCode)
+      .Field("availableCarText", &DesktopInputController::availableCarText)
+      .Op("GameResumed", &DesktopInputController::GameResumed)
+      .Op("GameStopped", &DesktopInputController::GameStopped)
+      .Op("GameEnded", &DesktopInputController::GameEnded);
+}
+
+namespace {
+
+void KeyHint(engine::KeyCode key, const char* ending) {
+  engine::log::Info("DesktopInputController: Press Key: " + engine::KeyName(key) + ending);
+}
+
+}  // namespace
+
+void DesktopInputController::Initialize() {
+  InputController::Initialize();
+  // Without a game manager (already reported by the base) there is nobody to register with; the
+  // controls still work, only pause and game over do not reach this controller.
+  if (GameManager* manager = gameManager.get()) manager->AddGameNotifier(this);
+  LockCursor(true);
+  KeyHint(jumpKeyCode, " to jump.");
+  KeyHint(reloadKeyCode, " to reload.");
+  KeyHint(stopGameKeyCode, " to stop the game.");
+  KeyHint(scopeKeyCode, " to scope (if scope available).");
+  KeyHint(grenadeKeyCode, " to throw grenade.");
+  KeyHint(crouchKeyCode, " to crouch.");
+  KeyHint(carBrakeKeyCode, " to brake.");
+  KeyHint(useKeyCode, " to use.");
+}
+
+void DesktopInputController::UpdateVariables() {
+  InputController::UpdateVariables();
+  using engine::Input::GetAxis;
+  using engine::Input::GetKey;
+  using engine::Input::GetKeyDown;
+  using engine::Input::GetKeyUp;
+
+  horizontalMovementVar = GetAxis("Horizontal");
+  verticalMovementVar = GetAxis("Vertical");
+  verticalCarMovementVar = GetAxis("Vertical");
+  horizontalCarMovementVar = GetAxis("Horizontal");
+
+  horizontalRotationVar = GetAxis("Mouse X") * mouseSensitivity;
+  verticalRotationVar = GetAxis("Mouse Y") * mouseSensitivity;
+
+  isFirePressed = engine::Input::GetMouseButton(0);
+
+  if (GetKeyDown(jumpKeyCode)) isJumpPressed = true;
+  if (GetKeyDown(reloadKeyCode)) isReloadPressed = true;
+  if (GetKeyDown(stopGameKeyCode)) StopResume();
+  if (GetKeyDown(scopeKeyCode)) isScopePressed = true;
+
+  // A press and a release in the same frame count as the press only.
+  if (GetKeyDown(grenadeKeyCode)) {
+    isGrenadeThrowingStart = true;
+  } else if (GetKeyUp(grenadeKeyCode)) {
+    isGrenadeThrow = true;
+  }
+
+  if (GetKeyDown(crouchKeyCode)) isCrouchPressed = true;
+
+  isRun = GetKey(runKeyCode);
+
+  // The brake follows the key's edges, so a press and a release in one frame leave it on until
+  // the next release.
+  if (GetKeyDown(carBrakeKeyCode)) {
+    isBrakePressed = true;
+  } else if (GetKeyUp(carBrakeKeyCode)) {
+    isBrakePressed = false;
+  }
+
+  if (GetKeyDown(useKeyCode)) isUsePressed = true;
+}
+
+void DesktopInputController::ShowAvailableCarUI() {
+  InputController::ShowAvailableCarUI();
+  if (engine::Text* label = availableCarText.get()) {
+    label->text = "Press " + engine::KeyName(useKeyCode) + " to get in";
+  } else if (!reportedNoCarText_) {
+    reportedNoCarText_ = true;
+    engine::log::Error("DesktopInputController: availableCarText is not set on " + object().Path() +
+                       "; the get-in prompt has no text.");
+  }
+}
+
+void DesktopInputController::StopResume() {
+  if (!gameManager) {
+    engine::log::Error("DesktopInputController: no GameManager on " + object().Path() + "; the game cannot be paused.");
+    return;
+  }
+  if (gameManager->IsGameStopped()) {
+    gameManager->ResumeGame();
+    LockCursor(true);
+  } else {
+    gameManager->StopGame();
+    LockCursor(false);
+  }
+}
+
+void DesktopInputController::PlayerGetInCar() { DisappearAvailableCarUI(); }
+
+void DesktopInputController::PlayerGetOutCar() {}
+
+// The cursor is handled by StopResume, so that it follows the key even when the manager refuses.
+void DesktopInputController::GameResumed() {}
+
+void DesktopInputController::GameStopped() {}
+
+void DesktopInputController::GameEnded() {
+  LockCursor(false);
+  DisappearAvailableCarUI();
+}
+
+void DesktopInputController::LockCursor(bool locked) {
+  engine::Cursor::SetLockState(locked ? engine::CursorLockMode::Locked : engine::CursorLockMode::None);
+  engine::Cursor::SetVisible(!locked);
+}
+
+}  // namespace Korvath

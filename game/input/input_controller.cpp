@@ -1,0 +1,85 @@
+#include "game/input/input_controller.h"
+
+#include <string>
+
+#include "engine/platform/log.h"
+#include "engine/platform/screen.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/tags.h"
+
+namespace Korvath {
+
+KORVATH_REGISTER(InputController) {
+  t.Field("availableCarUI", &InputController::availableCarUI)
+      .Field("reloadUI", &InputController::reloadUI)
+      .Field("shownReloadUITime", &InputController::shownReloadUITime)
+      .Field("runSupported", &InputController::runSupported)
+      .Field("shootingLayers", &InputController::shootingLayers)
+      .Op("ShowAvailableCarUI", &InputController::ShowAvailableCarUI)
+      .Op("DisappearAvailableCarUI", &InputController::DisappearAvailableCarUI)
+      .Op("ShowReloadUI", &InputController::ShowReloadUI)
+      .Op("DisableReloadUI", &InputController::DisableReloadUI)
+      .Op("StopResume", &InputController::StopResume)
+      .Op("PlayerGetInCar", &InputController::PlayerGetInCar)
+      .Op("PlayerGetOutCar", &InputController::PlayerGetOutCar);
+}
+
+void InputController::Start() { Initialize(); }
+
+// Runs every frame, also while the game is paused: the pause key has to be read to resume.
+void InputController::Update() { UpdateVariables(); }
+
+void InputController::Initialize() {
+  engine::SceneObject* found = engine::Runtime::Get().FindWithTag(Tags::GameManager);
+  GameManager* manager = found ? found->GetComponent<GameManager>() : nullptr;
+  gameManager = manager;
+  if (!manager) {
+    engine::log::Error("InputController: no GameManager found in the game.");
+    return;
+  }
+}
+
+void InputController::UpdateVariables() { CastAimRay(); }
+
+bool InputController::ReloadPressed() {
+  if (!Consume(isReloadPressed)) return false;
+  if (isUsedReloadUI) {
+    // The player reloads: the prompt goes now, and its pending timed hide must not fire later.
+    CancelScheduledCall("DisableReloadUI");
+    DisableReloadUI();
+  }
+  return true;
+}
+
+void InputController::ShowAvailableCarUI() { SetShown(availableCarUI, true, "availableCarUI"); }
+
+void InputController::DisappearAvailableCarUI() { SetShown(availableCarUI, false, "availableCarUI"); }
+
+void InputController::ShowReloadUI() {
+  SetShown(reloadUI, true, "reloadUI");
+  isUsedReloadUI = true;
+  ScheduleCall("DisableReloadUI", shownReloadUITime);
+}
+
+void InputController::DisableReloadUI() {
+  isUsedReloadUI = false;
+  SetShown(reloadUI, false, "reloadUI");
+}
+
+void InputController::SetShown(const engine::Ref<engine::SceneObject>& target, bool shown, const char* field) {
+  if (engine::SceneObject* o = target.get()) {
+    if (o->activeSelf() != shown) o->SetActive(shown);
+    return;
+  }
+  // A prompt missing from the scene data is reported once per field; the prompt is simply absent.
+  std::string name(field);
+  if (reportedMissing_.insert(name).second) {
+    engine::log::Error("InputController: " + name + " is not set on " + object().Path() + "; the prompt is not shown.");
+  }
+}
+
+void InputController::CastAimRay() {
+  // Filled in with the camera and physics modules.
+}
+
+}  // namespace Korvath
