@@ -2,26 +2,42 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/commands.h"
 #include "engine/core/runtime.h"
+#include "engine/input/input_timeline.h"
+#include "engine/platform/host.h"
 #include "engine/platform/log.h"
+#include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
 
 namespace korvath_app {
 namespace {
 
 constexpr const char* kUsage =
-    "sim --scene NAME [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME]";
+    "sim --scene NAME [--input FILE] [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME]";
+
+/// The timeline file as given, else relative to the content directory (data/).
+std::filesystem::path TimelinePath(const std::string& given) {
+  std::filesystem::path p(given);
+  std::error_code ec;
+  if (p.is_relative() && !std::filesystem::exists(p, ec) && std::filesystem::exists(engine::ContentPath(given), ec)) {
+    return engine::ContentPath(given);
+  }
+  return p;
+}
 
 int RunSim(const std::vector<std::string>& input) {
   std::vector<std::string> args = input;
   CommonOptions common;
   if (!ParseCommonOptions(args, common)) return 2;
   std::string scene;
+  std::string inputFile;
   double seconds = 10;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string value;
@@ -30,6 +46,8 @@ int RunSim(const std::vector<std::string>& input) {
       return 0;
     } else if (args[i] == "--scene") {
       if (!TakeValue(args, i, scene)) return 2;
+    } else if (args[i] == "--input") {
+      if (!TakeValue(args, i, inputFile)) return 2;
     } else if (args[i] == "--seconds") {
       if (!TakeValue(args, i, value)) return 2;
       try {
@@ -52,9 +70,23 @@ int RunSim(const std::vector<std::string>& input) {
   }
   if (!ApplyCommonOptions(common)) return 2;
 
+  // The timeline is read before the run: an unreadable file is a usage error, bad lines are not.
+  std::optional<engine::InputTimeline> timeline;
+  if (!inputFile.empty()) {
+    try {
+      timeline = engine::LoadInputTimeline(TimelinePath(inputFile));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvath sim: --input: %s\n", e.what());
+      return 2;
+    }
+  }
+
   engine::Runtime::Reset();
   auto& rt = engine::Runtime::Get();
+  // A recording host: the game's host calls are logged; the timeline's "host" lines answer them.
+  engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
   if (!rt.LoadScene(scene)) return 1;
+  if (timeline) engine::InputSystem::Get().SetBackend(std::make_unique<engine::ScriptedInputBackend>(std::move(*timeline)));
 
   constexpr float kFrame = 1.0f / 60.0f;
   const auto frames = static_cast<long long>(std::llround(seconds * 60.0));

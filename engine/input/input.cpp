@@ -1,0 +1,363 @@
+#include "engine/input/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/platform/log.h"
+
+namespace engine {
+namespace {
+
+InputSystem*& CurrentInput() {
+  static InputSystem* current = nullptr;
+  return current;
+}
+
+const SystemRegistrar kInputSystem([] { return std::make_unique<InputSystem>(); });
+
+std::vector<AxisSettings> DefaultAxes() {
+  std::vector<AxisSettings> axes(4);
+  axes[0].name = "Horizontal";
+  axes[0].positive = KeyCode::D;
+  axes[0].negative = KeyCode::A;
+  axes[0].altPositive = KeyCode::RightArrow;
+  axes[0].altNegative = KeyCode::LeftArrow;
+  axes[1].name = "Vertical";
+  axes[1].positive = KeyCode::W;
+  axes[1].negative = KeyCode::S;
+  axes[1].altPositive = KeyCode::UpArrow;
+  axes[1].altNegative = KeyCode::DownArrow;
+  axes[2].name = "Mouse X";
+  axes[2].source = AxisSettings::Source::MouseX;
+  axes[3].name = "Mouse Y";
+  axes[3].source = AxisSettings::Source::MouseY;
+  return axes;
+}
+
+float LargerMagnitude(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
+
+}  // namespace
+
+InputSystem::InputSystem() : axes_(DefaultAxes()) { CurrentInput() = this; }
+
+InputSystem::~InputSystem() {
+  if (CurrentInput() == this) CurrentInput() = nullptr;
+}
+
+InputSystem& InputSystem::Get() {
+  if (!CurrentInput()) Runtime::Get();  // creates the systems
+  if (!CurrentInput()) {
+    // Only possible if the system was never registered; keep a private instance so reads work.
+    static InputSystem fallback;
+    return fallback;
+  }
+  return *CurrentInput();
+}
+
+// ---- feeding ------------------------------------------------------------------------------------
+
+void InputSystem::KeyDown(KeyCode key) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::KeyDown;
+  e.key = key;
+  Push(std::move(e));
+}
+
+void InputSystem::KeyUp(KeyCode key) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::KeyUp;
+  e.key = key;
+  Push(std::move(e));
+}
+
+void InputSystem::MouseMove(Vec2 position) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::MouseMove;
+  e.point = position;
+  Push(std::move(e));
+}
+
+void InputSystem::MouseDelta(Vec2 delta) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::MouseDelta;
+  e.point = delta;
+  Push(std::move(e));
+}
+
+void InputSystem::MouseButtonDown(int button) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::MouseDown;
+  e.id = button;
+  Push(std::move(e));
+}
+
+void InputSystem::MouseButtonUp(int button) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::MouseUp;
+  e.id = button;
+  Push(std::move(e));
+}
+
+void InputSystem::TouchDown(int fingerId, Vec2 position) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::TouchDown;
+  e.id = fingerId;
+  e.point = position;
+  Push(std::move(e));
+}
+
+void InputSystem::TouchMove(int fingerId, Vec2 position) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::TouchMove;
+  e.id = fingerId;
+  e.point = position;
+  Push(std::move(e));
+}
+
+void InputSystem::TouchUp(int fingerId, Vec2 position) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::TouchUp;
+  e.id = fingerId;
+  e.point = position;
+  Push(std::move(e));
+}
+
+void InputSystem::SetAxisInput(std::string_view axis, float value) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Axis;
+  e.axis = std::string(axis);
+  e.value = value;
+  Push(std::move(e));
+}
+
+// ---- the frame ----------------------------------------------------------------------------------
+
+void InputSystem::PollInput(float) {
+  BeginFrame();
+  if (backend_) {
+    Runtime::Get().Guard(std::string("InputBackend"), [this] { backend_->Poll(*this); });
+  }
+  // Events pushed while applying (none today) wait for the next frame.
+  std::vector<InputEvent> events;
+  events.swap(queue_);
+  for (const InputEvent& e : events) Apply(e);
+  touches_.clear();
+  for (const TouchState& t : touchStates_) touches_.push_back(t.touch);
+  UpdateAxes(Runtime::Get().unscaledFrameTime());
+}
+
+void InputSystem::BeginFrame() {
+  down_.fill(false);
+  up_.fill(false);
+  mouseDelta_ = {};
+  pointers_.clear();
+  // Fingers that ended last frame are gone; the rest stand still until they move.
+  touchStates_.erase(std::remove_if(touchStates_.begin(), touchStates_.end(),
+                                    [](const TouchState& t) {
+                                      return t.touch.phase == TouchPhase::Ended || t.touch.phase == TouchPhase::Canceled;
+                                    }),
+                     touchStates_.end());
+  for (TouchState& t : touchStates_) {
+    t.touch.deltaPosition = {};
+    t.touch.phase = t.endPending ? TouchPhase::Ended : TouchPhase::Stationary;
+    t.endPending = false;
+  }
+}
+
+InputSystem::TouchState* InputSystem::FindTouch(int fingerId) {
+  for (TouchState& t : touchStates_) {
+    if (t.touch.fingerId == fingerId && t.touch.phase != TouchPhase::Ended && !t.endPending) return &t;
+  }
+  return nullptr;
+}
+
+void InputSystem::Apply(const InputEvent& e) {
+  using Kind = InputEvent::Kind;
+  switch (e.kind) {
+    case Kind::KeyDown:
+    case Kind::KeyUp: {
+      int i = Index(e.key);
+      if (i < 0) return;
+      if (e.kind == Kind::KeyDown && !held_[i]) {
+        held_[i] = true;
+        down_[i] = true;
+      } else if (e.kind == Kind::KeyUp && held_[i]) {
+        held_[i] = false;
+        up_[i] = true;
+      }
+      return;
+    }
+    case Kind::MouseMove:
+      mouseDelta_ += e.point - mousePosition_;
+      mousePosition_ = e.point;
+      if (GetMouseButton(0)) pointers_.push_back({PointerInput::Kind::Move, -1, mousePosition_});
+      return;
+    case Kind::MouseDelta:
+      mouseDelta_ += e.point;
+      return;
+    case Kind::MouseDown:
+    case Kind::MouseUp: {
+      if (e.id < 0 || e.id > 2) {
+        log::Error("InputSystem: there is no mouse button " + std::to_string(e.id) + "; the event is ignored.");
+        return;
+      }
+      bool wasHeld = GetMouseButton(e.id);
+      InputEvent key;
+      key.kind = e.kind == Kind::MouseDown ? Kind::KeyDown : Kind::KeyUp;
+      key.key = MouseButtonKey(e.id);
+      Apply(key);
+      if (e.id == 0 && wasHeld != GetMouseButton(0)) {
+        pointers_.push_back({e.kind == Kind::MouseDown ? PointerInput::Kind::Down : PointerInput::Kind::Up, -1,
+                             mousePosition_});
+      }
+      return;
+    }
+    case Kind::TouchDown: {
+      if (e.id < 0) {
+        log::Error("InputSystem: finger ids are 0 or more, not " + std::to_string(e.id) + "; the touch is ignored.");
+        return;
+      }
+      if (FindTouch(e.id)) {
+        log::Error("InputSystem: finger " + std::to_string(e.id) + " went down while already down; ignored.");
+        return;
+      }
+      TouchState t;
+      t.touch.fingerId = e.id;
+      t.touch.position = e.point;
+      t.touch.phase = TouchPhase::Began;
+      touchStates_.push_back(t);
+      pointers_.push_back({PointerInput::Kind::Down, e.id, e.point});
+      return;
+    }
+    case Kind::TouchMove: {
+      TouchState* t = FindTouch(e.id);
+      if (!t) {
+        log::Error("InputSystem: finger " + std::to_string(e.id) + " moved without being down; ignored.");
+        return;
+      }
+      t->touch.deltaPosition += e.point - t->touch.position;
+      t->touch.position = e.point;
+      if (t->touch.phase != TouchPhase::Began) t->touch.phase = TouchPhase::Moved;
+      pointers_.push_back({PointerInput::Kind::Move, e.id, e.point});
+      return;
+    }
+    case Kind::TouchUp: {
+      TouchState* t = FindTouch(e.id);
+      if (!t) {
+        log::Error("InputSystem: finger " + std::to_string(e.id) + " went up without being down; ignored.");
+        return;
+      }
+      t->touch.deltaPosition += e.point - t->touch.position;
+      t->touch.position = e.point;
+      if (t->touch.phase == TouchPhase::Began) {
+        t->endPending = true;  // the Began frame is still reported; Ended follows next frame
+      } else {
+        t->touch.phase = TouchPhase::Ended;
+      }
+      pointers_.push_back({PointerInput::Kind::Up, e.id, e.point});
+      return;
+    }
+    case Kind::Axis: {
+      int a = FindAxis(e.axis);
+      if (a < 0) {
+        log::Error("InputSystem: there is no axis named \"" + e.axis + "\"; the value is ignored.");
+        return;
+      }
+      float v = std::isfinite(e.value) ? Clamp(e.value, -1.0f, 1.0f) : 0.0f;
+      axisState_[a].analogue = std::fabs(v) < axes_[a].dead ? 0.0f : v;
+      return;
+    }
+  }
+}
+
+void InputSystem::UpdateAxes(float dt) {
+  axisState_.resize(axes_.size());
+  for (std::size_t i = 0; i < axes_.size(); ++i) {
+    const AxisSettings& s = axes_[i];
+    AxisState& st = axisState_[i];
+    switch (s.source) {
+      case AxisSettings::Source::MouseX:
+        st.raw = st.smoothed = mouseDelta_.x * s.mouseScale;
+        break;
+      case AxisSettings::Source::MouseY:
+        st.raw = st.smoothed = mouseDelta_.y * s.mouseScale;
+        break;
+      case AxisSettings::Source::Keys: {
+        float target = 0;
+        if (GetKey(s.positive) || GetKey(s.altPositive)) target += 1;
+        if (GetKey(s.negative) || GetKey(s.altNegative)) target -= 1;
+        st.raw = target;
+        if (target != 0) {
+          if (s.snap && st.smoothed != 0 && (st.smoothed > 0) != (target > 0)) st.smoothed = 0;
+          st.smoothed = MoveTowards(st.smoothed, target, s.sensitivity * dt);
+        } else {
+          st.smoothed = MoveTowards(st.smoothed, 0.0f, s.gravity * dt);
+        }
+        break;
+      }
+    }
+  }
+}
+
+// ---- reading ------------------------------------------------------------------------------------
+
+int InputSystem::FindAxis(std::string_view name) const {
+  for (std::size_t i = 0; i < axes_.size(); ++i) {
+    if (axes_[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+float InputSystem::GetAxis(std::string_view axis) const {
+  int a = FindAxis(axis);
+  if (a < 0 || a >= static_cast<int>(axisState_.size())) {
+    if (a < 0 && reported_.insert("axis:" + std::string(axis)).second) {
+      log::Error("InputSystem: there is no axis named \"" + std::string(axis) + "\"; it reads 0.");
+    }
+    return 0;
+  }
+  const AxisState& st = axisState_[a];
+  return LargerMagnitude(st.smoothed, st.analogue);
+}
+
+float InputSystem::GetAxisRaw(std::string_view axis) const {
+  int a = FindAxis(axis);
+  if (a < 0 || a >= static_cast<int>(axisState_.size())) {
+    if (a < 0 && reported_.insert("axis:" + std::string(axis)).second) {
+      log::Error("InputSystem: there is no axis named \"" + std::string(axis) + "\"; it reads 0.");
+    }
+    return 0;
+  }
+  const AxisState& st = axisState_[a];
+  return LargerMagnitude(st.raw, st.analogue);
+}
+
+bool InputSystem::KnownKey(std::string_view name, KeyCode& key) const {
+  if (KeyFromName(name, key)) return true;
+  if (reported_.insert("key:" + std::string(name)).second) {
+    log::Error("InputSystem: there is no key named \"" + std::string(name) + "\"; it reads as not pressed.");
+  }
+  return false;
+}
+
+bool InputSystem::GetKey(std::string_view name) const {
+  KeyCode k;
+  return KnownKey(name, k) && GetKey(k);
+}
+
+bool InputSystem::GetKeyDown(std::string_view name) const {
+  KeyCode k;
+  return KnownKey(name, k) && GetKeyDown(k);
+}
+
+bool InputSystem::GetKeyUp(std::string_view name) const {
+  KeyCode k;
+  return KnownKey(name, k) && GetKeyUp(k);
+}
+
+Touch InputSystem::GetTouch(int index) const {
+  if (index < 0 || index >= static_cast<int>(touches_.size())) return Touch{};
+  return touches_[index];
+}
+
+}  // namespace engine

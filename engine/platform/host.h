@@ -1,0 +1,122 @@
+#pragma once
+// The host activity the game runs inside: the five static calls the game makes to it, and the
+// messages it sends back, delivered by object name and operation name.
+//
+// Calls: HostActivity::Current() is the process's host activity, or nullptr when none is
+// installed (a build without a host). It lives for the whole process, so a game component may
+// keep the pointer; each call goes to the backend installed at the time of the call.
+//
+// Messages: HostMessages::Send({"UIData", "CallAddCoin"}) queues a message; in the host-message
+// phase of the frame it is delivered to the first active object with that name: every component
+// of it whose type has an operation of exactly that name is called, with the optional text
+// argument, inside the guard. An unknown object or operation is one error line, and the message
+// is dropped. Messages may be delayed by real seconds (they arrive while the game is paused).
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/runtime.h"
+
+namespace engine {
+
+/// A host implementation (scripted, desktop, ...). Its methods are the host's static methods.
+class HostBackend {
+ public:
+  virtual ~HostBackend() = default;
+  virtual void ShowViseo(const std::string& videoId) = 0;
+  virtual void TableScreenAd() = 0;
+  virtual void TableScreenAdA8() = 0;
+  virtual void QuitGame() = 0;
+  virtual void JavaStar() = 0;
+};
+
+/// The host activity of the process: forwards each call to the installed backend.
+class HostActivity {
+ public:
+  /// The host activity, or nullptr when no backend is installed.
+  static HostActivity* Current();
+  /// Installs a backend (owned until replaced); nullptr removes it.
+  static void Install(std::unique_ptr<HostBackend> backend);
+  static HostBackend* backend();
+
+  void ShowViseo(const std::string& videoId);
+  void TableScreenAd();
+  void TableScreenAdA8();
+  void QuitGame();
+  void JavaStar();
+  /// Calls a host method by its exact name ("ShowViseo" takes one text argument, the others none).
+  /// An unknown name or a wrong argument count is logged and nothing is called; returns false then.
+  bool CallStatic(const std::string& method, const std::vector<std::string>& args = {});
+
+ private:
+  HostActivity() = default;
+  HostBackend* Backend(const char* method);
+};
+
+/// A message from the host to a scene object's operation.
+struct HostMessage {
+  std::string object;                // the object's name
+  std::string op;                    // the operation's exact name
+  std::optional<std::string> arg;    // optional text argument
+  std::string source;                // where it came from, for error lines ("modules_demo.txt:12")
+};
+
+/// The message queue of the current runtime; delivered in the host-message phase of each frame.
+class HostMessages : public System {
+ public:
+  static HostMessages& Get();
+  /// Queues a message for the current runtime, delivered in the first frame at least `delay`
+  /// real seconds from now (0: this frame's host-message phase, or the next one if it has passed).
+  static void Send(HostMessage message, float delay = 0);
+
+  void DeliverHostMessages() override;
+  /// Delivers one message now.
+  void Deliver(const HostMessage& message);
+  std::size_t pendingCount() const { return pending_.size(); }
+
+ private:
+  struct Pending {
+    HostMessage message;
+    double due;
+  };
+  std::vector<Pending> pending_;
+};
+
+/// A host for sim and tests: records every call, logs it, and answers per its script.
+class ScriptedHost : public HostBackend {
+ public:
+  struct Call {
+    std::string method;
+    std::string arg;  // the video id for ShowViseo, else empty
+  };
+  struct Answer {
+    HostMessage message;
+    float delay = 0;  // real seconds after the call
+  };
+
+  /// Answers a call of `method` (with `arg` for ShowViseo) with a message. Several answers to
+  /// the same call are all sent, in the order given.
+  void AnswerWith(const std::string& method, const std::string& arg, HostMessage message, float delay = 0);
+  /// The rewarded-video answers of a completed video, sent to the bridge object `bridgeObject`:
+  /// "1" CallLoadAwardSucceed, "2" CallAddCoin, "3" CallAddCoin100, "4" CallTry, "5" CallGrenade,
+  /// "6" CallBUll, "7" CallHP, "8" CallWin600.
+  void AnswerRewardedVideos(const std::string& bridgeObject, float delay = 0);
+
+  const std::vector<Call>& calls() const { return calls_; }
+  /// Whether QuitGame ends the run (Runtime::Quit), as the real host ends the app. On by default.
+  bool quitEndsRun = true;
+
+  void ShowViseo(const std::string& videoId) override { Record("ShowViseo", videoId); }
+  void TableScreenAd() override { Record("TableScreenAd", ""); }
+  void TableScreenAdA8() override { Record("TableScreenAdA8", ""); }
+  void QuitGame() override;
+  void JavaStar() override { Record("JavaStar", ""); }
+
+ private:
+  void Record(const std::string& method, const std::string& arg);
+  std::vector<Call> calls_;
+  std::vector<std::pair<Call, Answer>> answers_;
+};
+
+}  // namespace engine

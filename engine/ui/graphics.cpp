@@ -1,0 +1,71 @@
+#include "engine/ui/graphics.h"
+
+#include <array>
+#include <cmath>
+
+#include "engine/platform/log.h"
+
+namespace engine {
+
+KORVATH_REGISTER(Graphic) { t.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget); }
+
+void Graphic::Awake() {
+  if (!rectTransform()) {
+    log::Error(Type().name + ": " + object().Path() +
+               " has no RectTransform; the graphic is not drawn and receives no pointer hits.");
+  }
+}
+
+bool Graphic::IsShown() const { return isActiveAndEnabled() && rectTransform() != nullptr; }
+
+bool Graphic::Raycast(Vec2 screenPoint) const {
+  if (!raycastTarget || !IsShown()) return false;
+  return rectTransform()->ScreenRect().Contains(screenPoint);
+}
+
+KORVATH_REGISTER(Image) {
+  t.Base<Graphic>().Field("sprite", &Image::sprite).Field("fillAmount", &Image::fillAmount);
+}
+
+void Image::Awake() {
+  Graphic::Awake();
+  if (!std::isfinite(fillAmount) || fillAmount < 0 || fillAmount > 1) {
+    log::Error("Image: " + object().Path() + ": fillAmount must lie in 0..1, not " + std::to_string(fillAmount) +
+               "; it is clamped.");
+    fillAmount = std::isfinite(fillAmount) ? Clamp01(fillAmount) : 1.0f;
+  }
+}
+
+namespace {
+constexpr std::array<const char*, 9> kAnchorNames{"UpperLeft", "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                                  "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+}  // namespace
+
+void FieldCodec<TextAnchor>::Read(const nlohmann::json& v, TextAnchor& out, LoadContext& ctx) {
+  if (!v.is_string()) detail::TypeMismatch(v, "an alignment text such as \"MiddleCenter\"");
+  const std::string s = v.get<std::string>();
+  for (std::size_t i = 0; i < kAnchorNames.size(); ++i) {
+    if (s == kAnchorNames[i]) {
+      out = static_cast<TextAnchor>(i);
+      return;
+    }
+  }
+  ctx.Error("unknown alignment \"" + s + "\" (UpperLeft ... LowerRight)");
+}
+
+nlohmann::json FieldCodec<TextAnchor>::Write(TextAnchor a) { return kAnchorNames[static_cast<std::size_t>(a)]; }
+
+KORVATH_REGISTER(Text) {
+  t.Base<Graphic>().Field("text", &Text::text).Field("fontSize", &Text::fontSize).Field("alignment", &Text::alignment);
+}
+
+void Text::Awake() {
+  Graphic::Awake();
+  if (fontSize <= 0) {
+    log::Error("Text: " + object().Path() + ": fontSize must be above 0, not " + std::to_string(fontSize) +
+               "; 14 is used.");
+    fontSize = 14;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+// The UI of the current runtime: lays out every canvas, keeps the draw order, and routes the
+// frame's pointers (from the input system) to the UI objects under them.
+//
+// Draw order: root canvases by sortingOrder, then in creation order; inside a canvas, the
+// hierarchy depth first, a parent before its children, earlier siblings before later ones. Later
+// means on top, and the topmost graphic that accepts hits takes the pointer (see pointer.h).
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input/input.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/pointer.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+
+class UiSystem : public System {
+ public:
+  /// The current runtime's UI system.
+  static UiSystem& Get();
+
+  int order() const override { return -100; }  // after the input system
+  void PollInput(float frameTime) override;
+  void EndOfFrame() override { RefreshLayout(); }
+  void SceneUnloading() override { presses_.clear(); }
+
+  /// Active, enabled root canvases, bottom first.
+  std::vector<Canvas*> Canvases() const;
+  /// Shown graphics in draw order, bottom first.
+  std::vector<Graphic*> DrawList() const;
+  /// The topmost graphic under `screenPoint` that accepts hits, or nullptr.
+  Graphic* Raycast(Vec2 screenPoint) const;
+  /// The object that receives the pointer events of a hit on `graphic`, or nullptr.
+  SceneObject* HandlerObjectFor(Graphic* graphic) const;
+  /// Lays out the trees of all canvases top-down.
+  void RefreshLayout();
+  /// Routes one pointer event now (the input phase does this for every pointer of the frame).
+  void HandlePointer(const PointerInput& pointer);
+  /// The object holding pointer `pointerId`'s press, or nullptr.
+  SceneObject* PressedObject(int pointerId) const;
+
+  /// An object by its path from a root object: "Canvas/Pause/Button". nullptr when absent.
+  static SceneObject* FindByPath(std::string_view path);
+  /// The screen centre of the UI object at `path`, for a scripted click. False with the reason
+  /// in `problem` when there is no such active object with a RectTransform.
+  static bool ClickPoint(std::string_view path, Vec2& point, std::string& problem);
+
+ private:
+  struct Press {
+    Ref<SceneObject> target;
+    Vec2 pressPosition;
+    Vec2 last;
+  };
+  /// Calls `fn` on every enabled pointer handler of `o`, each inside the guard.
+  template <class Fn>
+  void Deliver(SceneObject* o, Fn fn);
+
+  std::map<int, Press> presses_;
+};
+
+}  // namespace engine
