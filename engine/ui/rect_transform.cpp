@@ -4,6 +4,7 @@
 
 #include "engine/platform/log.h"
 #include "engine/platform/screen.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 
@@ -171,6 +172,7 @@ void Canvas::Awake() {
     referenceResolution = {1280, 720};
   }
   matchWidthOrHeight = Clamp01(matchWidthOrHeight);
+  UiSystem::Get().AddCanvas(this);
   ApplyLayout();
 }
 

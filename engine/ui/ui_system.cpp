@@ -48,8 +48,11 @@ UiSystem& UiSystem::Get() {
 }
 
 std::vector<Canvas*> UiSystem::Canvases() const {
+  canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(), [](const Ref<Canvas>& c) { return !c; }),
+                  canvases_.end());
   std::vector<Canvas*> out;
-  for (Canvas* c : Runtime::Get().FindObjectsOfType<Canvas>()) {
+  for (const Ref<Canvas>& ref : canvases_) {
+    Canvas* c = ref.get();
     if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
   }
   std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });

@@ -2,7 +2,8 @@
 // The UI of the current runtime: lays out every canvas, keeps the draw order, and routes the
 // frame's pointers (from the input system) to the UI objects under them.
 //
-// Draw order: root canvases by sortingOrder, then in creation order; inside a canvas, the
+// Draw order: root canvases by sortingOrder, then in the order they were created (first
+// activated, for a canvas that starts hidden); inside a canvas, the
 // hierarchy depth first, a parent before its children, earlier siblings before later ones. Later
 // means on top, and the topmost graphic that accepts hits takes the pointer (see pointer.h).
 #include <map>
@@ -30,6 +31,8 @@ class UiSystem : public System {
 
   /// Active, enabled root canvases, bottom first.
   std::vector<Canvas*> Canvases() const;
+  /// Called by a canvas when it wakes.
+  void AddCanvas(Canvas* canvas) { canvases_.push_back(canvas); }
   /// Shown graphics in draw order, bottom first.
   std::vector<Graphic*> DrawList() const;
   /// The topmost graphic under `screenPoint` that accepts hits, or nullptr.
@@ -60,6 +63,7 @@ class UiSystem : public System {
   void Deliver(SceneObject* o, Fn fn);
 
   std::map<int, Press> presses_;
+  mutable std::vector<Ref<Canvas>> canvases_;  // every canvas that woke, in that order
 };
 
 }  // namespace engine
