@@ -81,6 +81,13 @@ std::filesystem::path SaveLoad::FilePath() {
 void SaveLoad::SavePlayerPreferences() {
   const std::filesystem::path file = FilePath();
   const std::string bytes = EncodePlayerPreferences(Current());
+  // Never replace a readable file with one the reader would refuse (a record beyond its limits).
+  try {
+    DecodePlayerPreferences(bytes);
+  } catch (const SaveFormatError& e) {
+    throw SaveLoadError("SaveLoad: cannot save the player preferences to " + file.string() +
+                        ": the record would not read back (" + e.what() + "); the old file is kept");
+  }
   try {
     engine::WriteFileAtomically(file, bytes);
   } catch (const std::exception& e) {

@@ -58,8 +58,9 @@ class SaveLoad {
   static void UpdateWeapon(const WeaponInf& w) { UpdateWeapon(std::make_shared<WeaponInf>(w)); }
 
   /// Writes the record in memory to the save file: a temporary file beside it, flushed to disk,
-  /// then renamed over it. Throws SaveLoadError when that fails; the old file is then untouched
-  /// and the record in memory keeps its values.
+  /// then renamed over it. The new bytes are read back first, so a record the reader would
+  /// refuse (beyond its limits) is never written. Throws SaveLoadError when any of that fails;
+  /// the old file is then untouched and the record in memory keeps its values.
   static void SavePlayerPreferences();
   /// Replaces the record in memory with the save file's; does nothing when there is no file.
   /// Throws SaveLoadError when the file cannot be read or decoded; the record in memory is then

@@ -221,6 +221,19 @@ TEST_F(SaveLoadTest, ASaveThatFailsHalfWayReportsAndLeavesTheOldFileWhole) {
   EXPECT_EQ(engine::ReadFile(file()), wanted);
 }
 
+TEST_F(SaveLoadTest, ARecordTheReaderWouldRefuseIsNotWritten) {
+  SaveLoad::SavePlayerPreferences();
+  const std::string old = engine::ReadFile(file());
+  for (int i = 0; i < 40000; ++i) SaveLoad::AddNewBoughtWeapon(std::make_shared<WeaponInf>("W"));
+  try {
+    SaveLoad::SavePlayerPreferences();
+    ADD_FAILURE() << "saved a file the reader refuses";
+  } catch (const SaveLoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("would not read back"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(engine::ReadFile(file()), old);
+}
+
 TEST_F(SaveLoadTest, AFileThatDoesNotDecodeIsReportedAndKept) {
   SaveLoad::AddNewBoughtWeapon(WeaponInf("Kept"));
   SaveLoad::SavePlayerPreferences();
