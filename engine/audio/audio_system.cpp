@@ -1,0 +1,145 @@
+#include "engine/audio/audio_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio_source.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+namespace {
+const SystemRegistrar kRegistrar([] { return std::make_unique<AudioSystem>(); });
+}
+
+AudioSystem::AudioSystem() : backend_(audio::MakeBackend()) {}
+
+AudioSystem& AudioSystem::Get() { return *Runtime::Get().GetSystem<AudioSystem>(); }
+
+void AudioSystem::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  backend_->SetPaused(paused, Runtime::Get().gameTime());
+}
+
+void AudioSystem::SetVolume(float volume) { volume_ = std::isfinite(volume) ? Clamp01(volume) : volume_; }
+
+const Transform* AudioSystem::Listener() {
+  for (auto* l : Runtime::Get().FindObjectsOfType<AudioListener>()) {
+    if (l->enabled()) return &l->transform();
+  }
+  return nullptr;
+}
+
+VoiceMix AudioSystem::MixOf(const AudioSource& s, float volumeScale, const Transform* listener) const {
+  VoiceMix m;
+  float gain = Clamp01(s.volume) * std::max(0.0f, volumeScale) * volume_;
+  if (s.mute) gain = 0;
+  if (s.spatial) {
+    if (listener) {
+      const Transform& lt = *listener;
+      Vec3 d = s.transform().position() - lt.position();
+      float dist = d.Length();
+      float lo = std::max(0.0f, s.minDistance), hi = std::max(lo, s.maxDistance);
+      float att = dist <= lo ? 1.0f : (dist >= hi ? 0.0f : 1.0f - (dist - lo) / (hi - lo));
+      gain *= att;
+      if (dist > 1e-4f) m.pan = Clamp(Dot(d / dist, lt.right()), -1.0f, 1.0f);
+    }
+  }
+  m.gain = gain;
+  m.pitch = Clamp(std::fabs(s.pitch), 0.0f, 3.0f);
+  return m;
+}
+
+void AudioSystem::Start(AudioSource& source, const AudioClipRef& clip, float volumeScale, bool oneShot) {
+  Voice v;
+  v.info.id = nextId_++;
+  v.info.clip = clip;
+  v.info.source = source.object().Path();
+  v.info.volume = Clamp01(source.volume) * std::max(0.0f, volumeScale);
+  v.info.loop = !oneShot && source.loop;
+  v.info.oneShot = oneShot;
+  v.source = Ref<AudioSource>(&source);
+  v.sourcePtr = &source;
+  v.playedClip = oneShot ? nullptr : source.clip;
+  v.volumeScale = oneShot ? std::max(0.0f, volumeScale) : 1.0f;
+  v.startFrame = Runtime::Get().frameCount();
+  v.mix = MixOf(source, v.volumeScale, Listener());
+  backend_->Start(v.info, v.mix, Runtime::Get().gameTime());
+  voices_.push_back(std::move(v));
+}
+
+void AudioSystem::End(Voice& v, VoiceEnd how) {
+  if (v.ended) return;
+  v.ended = true;
+  backend_->Stop(v.info, how, Runtime::Get().gameTime());
+}
+
+void AudioSystem::StopAll(const AudioSource& source, VoiceEnd how) {
+  for (auto& v : voices_) {
+    if (v.sourcePtr == &source && !v.ended) {
+      if (how == VoiceEnd::Cut && v.info.oneShot) continue;  // a restart cuts only the main clip
+      End(v, how);
+    }
+  }
+  voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.ended; }), voices_.end());
+}
+
+bool AudioSystem::IsPlaying(const AudioSource& source) const {
+  for (const auto& v : voices_) {
+    if (v.sourcePtr == &source && !v.ended && v.source && source.isActiveAndEnabled()) return true;
+  }
+  return false;
+}
+
+float AudioSystem::MainTime(const AudioSource& source) const {
+  for (const auto& v : voices_) {
+    if (v.sourcePtr == &source && !v.ended && !v.info.oneShot && v.source) return static_cast<float>(v.position);
+  }
+  return 0;
+}
+
+void AudioSystem::EndOfFrame() {
+  Runtime& rt = Runtime::Get();
+  const double dt = rt.unscaledFrameTime();
+  const uint64_t frame = rt.frameCount();
+  if (voices_.empty()) return;
+  const Transform* listener = Listener();
+  for (auto& v : voices_) {
+    AudioSource* s = v.source.get();
+    if (!s || !s->isActiveAndEnabled()) {
+      End(v, VoiceEnd::Cut);
+      continue;
+    }
+    if (!v.info.oneShot && v.playedClip != s->clip) {
+      End(v, VoiceEnd::Cut);
+      continue;
+    }
+    VoiceMix mix = MixOf(*s, v.volumeScale, listener);
+    if (mix.gain != v.mix.gain || mix.pitch != v.mix.pitch || mix.pan != v.mix.pan) {
+      v.mix = mix;
+      backend_->Update(v.info, v.mix);
+    }
+    bool held = s->paused() || (paused_ && !s->ignoreListenerPause);
+    if (held || v.startFrame == frame) continue;
+    v.position += dt * v.mix.pitch;
+    double length = v.info.clip ? v.info.clip->length : 0;
+    if (v.position + 1e-6 >= length) {
+      if (v.info.loop && length > 0) {
+        v.position = std::fmod(v.position, length);
+      } else {
+        End(v, VoiceEnd::Finished);
+      }
+    }
+  }
+  voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.ended; }), voices_.end());
+}
+
+namespace audio {
+void SetPaused(bool paused) { AudioSystem::Get().SetPaused(paused); }
+bool IsPaused() { return AudioSystem::Get().paused(); }
+void SetVolume(float volume) { AudioSystem::Get().SetVolume(volume); }
+float Volume() { return AudioSystem::Get().volume(); }
+NullAudioDevice* Recorder() { return AudioSystem::Get().recorder(); }
+}  // namespace audio
+
+}  // namespace engine
