@@ -66,8 +66,8 @@ void BM_Bake200mLevel(benchmark::State& state) {
 BENCHMARK(BM_Bake200mLevel)->Name("physics/navmesh_bake_200m_300_boxes")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 /// 100 agents on that level, each given a new far destination every frame (a full plan each).
-/// `chase`: the destinations creep instead (a target moving at 6 m/s), the common case of
-/// enemies following the player. Time per frame for all 100.
+/// `chase`: the destinations creep instead (3 m/s, back to the start every 200 frames), the common
+/// case of enemies following the player. Time per frame for all 100, agents walking at 3.5 m/s.
 void AgentsReplanning(benchmark::State& state, bool chase) {
   engine::Runtime::Reset();
   auto& rt = engine::Runtime::Get();
@@ -97,7 +97,7 @@ void AgentsReplanning(benchmark::State& state, bool chase) {
     for (std::size_t i = 0; i < agents.size(); ++i) {
       Vec3 t = targets[i];
       if (chase) {
-        t.x += 0.1f * static_cast<float>(frame % 200) * (i % 2 ? 1.0f : -1.0f) * 0.5f;
+        t.x += 0.05f * static_cast<float>(frame % 200) * (i % 2 ? 1.0f : -1.0f);
       } else {
         t = {engine::random::Range(-90.0f, 90.0f), 0, engine::random::Range(-90.0f, 90.0f)};
       }

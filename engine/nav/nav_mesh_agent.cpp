@@ -146,7 +146,7 @@ struct AgentState {
     if (r == PlanResult::TargetOffMesh) {
       Fail(a, kFaultTargetOffMesh,
            "SetDestination: the destination " + Text(target) +
-               " is off the navigation mesh (nothing within 2 m across and 4 m up or down); the path is unchanged");
+               " is off the navigation mesh (nothing within 2 m sideways and 4 m up or down); the path is unchanged");
     } else {
       Fail(a, kFaultNoRoute, "SetDestination: no route to " + Text(target) + "; the path is unchanged");
     }

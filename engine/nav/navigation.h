@@ -84,7 +84,7 @@ class NavigationSystem : public System {
   /// Grows each time the mesh is replaced or dropped; agents re-place themselves when it changes.
   unsigned meshGeneration() const { return generation_; }
 
-  /// The nearest point on the mesh within the search box of the agents (2 m across, 4 m up or
+  /// The nearest point on the mesh within the search box of the agents (2 m sideways, 4 m up or
   /// down). False when there is none or `point` is not finite.
   bool SamplePosition(Vec3 point, Vec3& onMesh) const;
   /// The straight path (corners, `from` snapped to the mesh first, the end last). False when either

@@ -162,6 +162,50 @@ TEST_F(NavMeshAgentTest, UnreachableDestinationGivesAPartialPathToTheNearestPoin
   EXPECT_NEAR(agent->remainingDistance(), 0.0f, 0.05f);
 }
 
+// Stands in for a body moved by its animation (root motion): each frame update it faces the
+// agent's steering target and walks forward at `pace`, until the path left is within the agent's
+// stopping distance. The agent itself has speed 0.
+class RootMotionWalker : public engine::Component {
+  KORVATH_COMPONENT(RootMotionWalker)
+ public:
+  float pace = 2.0f;
+  void Update() override {
+    auto* agent = GetComponent<engine::NavMeshAgent>();
+    if (!agent->hasPath() || agent->remainingDistance() <= agent->stoppingDistance) return;
+    Vec3 to = agent->steeringTarget() - transform().position();
+    to.y = 0;
+    if (to.SqrLength() < 1e-8f) return;
+    transform().SetRotation(engine::Quat::LookRotation(to));
+    const float step = std::min(pace * engine::FrameTime(), to.Length());
+    transform().SetPosition(transform().position() + transform().forward() * step);
+  }
+};
+
+}  // namespace
+
+KORVATH_REGISTER(RootMotionWalker) { t.Field("pace", &RootMotionWalker::pace); }
+
+namespace {
+
+TEST_F(NavMeshAgentTest, PlanOnlyAgentGuidesABodyMovedByItsAnimation) {
+  LoadAndBake(R"([{"name": "Soldier", "position": [-6, 0, 0], "components": [
+                   {"type": "NavMeshAgent", "speed": 0, "acceleration": 0, "stoppingDistance": 1.3},
+                   {"type": "RootMotionWalker", "pace": 2}]}])",
+              FloorWithBox());
+  auto* agent = Agent("Soldier");
+  auto& t = Find("Soldier")->transform();
+  const Vec3 goal{6, 0, 0};
+  for (int i = 0; i < 12 * 60; ++i) {
+    ASSERT_TRUE(agent->SetDestination(goal));  // as a patrol does, every frame
+    Frames(1);
+    const Vec3 p = t.position();
+    ASSERT_FALSE(std::fabs(p.x) < 2.1f && std::fabs(p.z) < 2.1f) << "inside the box at frame " << i;
+  }
+  EXPECT_LE(agent->remainingDistance(), 1.3f);
+  EXPECT_NEAR(Flat(t.position(), goal), 1.3f, 0.1f);
+  EXPECT_EQ(agent->velocity(), Vec3{});  // the agent itself never moved anything
+}
+
 // ---- moving -------------------------------------------------------------------------------------
 
 TEST_F(NavMeshAgentTest, SpeedZeroPlansAndMovesNothing) {
