@@ -48,6 +48,10 @@ class Bullet : public engine::Component {
   // ---- lifecycle --------------------------------------------------------------------------------
   void Start() override;
   void Update() override;
+
+ private:
+  /// The bullet has hit something (tracked here too for a bullet without a rigid body).
+  bool stopped_ = false;
 };
 
 }  // namespace Korvath
