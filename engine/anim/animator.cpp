@@ -379,29 +379,48 @@ void Animator::Step(float frameTime) {
   Vec3 velocity;
   float turn = 0;
 
+  // Every layer advances first and the curves are written, so that events see the pose of their
+  // frame; then each layer raises its events and takes its transition.
+  struct Advance {
+    double t0 = 0, n0 = 0;
+    bool fresh = false, nextFresh = false;
+  };
+  std::vector<Advance> adv(layers_.size());
   for (int i = 0; i < layerCount(); ++i) {
     LayerState& ls = layers_[i];
     if (ls.state < 0) continue;
     const LayerDef& ld = def->layers[i];
     const StateDef& s = ld.states[ls.state];
-    double t0 = ls.time;
-    bool fresh = ls.fresh;
+    adv[i].t0 = ls.time;
+    adv[i].fresh = ls.fresh;
     ls.time += static_cast<double>(dt) * StateSpeed(s);
     ls.fresh = false;
-    if (!FireEvents(i, s, t0, ls.time, fresh)) return;
     if (ls.next >= 0) {
       const StateDef& n = ld.states[ls.next];
-      double n0 = ls.nextTime;
-      bool nextFresh = ls.nextFresh;
+      adv[i].n0 = ls.nextTime;
+      adv[i].nextFresh = ls.nextFresh;
       ls.nextTime += static_cast<double>(dt) * StateSpeed(n);
       ls.nextFresh = false;
-      if (!FireEvents(i, n, n0, ls.nextTime, nextFresh)) return;
       ls.elapsed += std::fabs(dt);
       float w = ls.duration > 0 ? Clamp01(ls.elapsed / ls.duration) : 1.0f;
       if (i == 0) {
         velocity = LerpUnclamped(Velocity(s), Velocity(n), w);
         turn = LerpUnclamped(Turn(s), Turn(n), w);
       }
+    } else if (i == 0) {
+      velocity = Velocity(s);
+      turn = Turn(s);
+    }
+  }
+  ApplyCurves();
+
+  for (int i = 0; i < layerCount(); ++i) {
+    LayerState& ls = layers_[i];
+    if (ls.state < 0) continue;
+    const LayerDef& ld = def->layers[i];
+    if (!FireEvents(i, ld.states[ls.state], adv[i].t0, ls.time, adv[i].fresh)) return;
+    if (ls.next >= 0) {
+      if (!FireEvents(i, ld.states[ls.next], adv[i].n0, ls.nextTime, adv[i].nextFresh)) return;
       if (ls.elapsed + kEps >= ls.duration) {
         ls.state = ls.next;
         ls.time = ls.nextTime;
@@ -409,11 +428,7 @@ void Animator::Step(float frameTime) {
         ls.next = -1;
       }
     } else {
-      if (i == 0) {
-        velocity = Velocity(s);
-        turn = Turn(s);
-      }
-      TryTransitions(i, t0, ls.time, fresh);
+      TryTransitions(i, adv[i].t0, ls.time, adv[i].fresh);
     }
   }
 
@@ -432,8 +447,6 @@ void Animator::Step(float frameTime) {
     tr.SetPosition(tr.position() + deltaPosition_);
     if (yaw != 0) tr.SetRotation(deltaRotation_ * tr.rotation());
   }
-
-  ApplyCurves();
 
   // The IK pass.
   for (int i = 0; i < layerCount(); ++i) {

@@ -77,9 +77,10 @@
 //
 // ---- Frame order ---------------------------------------------------------------------------------
 // In the animation phase (after Update, routines and scheduled calls; before LateUpdate), per
-// enabled animator on an active object: each layer advances by frame time x animator speed x state
-// speed and raises its events, then takes a transition; then root motion (first layer) is applied;
-// then the IK pass calls OnAnimatorIK(layer) on the object's components.
+// enabled animator on an active object: every layer advances by frame time x animator speed x
+// state speed and the clips' curves are written; then each layer raises its events (which see the
+// values of this frame) and takes a transition; then root motion (first layer) is applied; then
+// the IK pass calls OnAnimatorIK(layer) on the object's components.
 #include <array>
 #include <memory>
 #include <set>

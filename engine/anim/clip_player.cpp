@@ -193,6 +193,7 @@ float ClipPlayer::ClipLength(const std::string& name) {
 }
 
 void ClipPlayer::StopState(ClipState& s) {
+  ++s.serial_;
   s.enabled = false;
   s.weight = 0;
   s.target_ = 0;
@@ -203,6 +204,7 @@ void ClipPlayer::StopState(ClipState& s) {
 }
 
 void ClipPlayer::Fade(ClipState& s, float target, float fadeLength, bool stopAtZero) {
+  ++s.serial_;
   s.target_ = target;
   s.stopAtZero_ = stopAtZero;
   if (fadeLength <= 0 || s.weight == target) {
@@ -231,6 +233,7 @@ bool ClipPlayer::Play(const std::string& name) {
     if (o.get() != s && o->layer == s->layer && o->enabled) StopState(*o);
   }
   if (!s->enabled) s->fresh_ = true;
+  ++s->serial_;
   s->enabled = true;
   s->weight = 1;
   s->target_ = 1;
@@ -274,6 +277,7 @@ void ClipPlayer::Stop(const std::string& name) {
 
 void ClipPlayer::Rewind() {
   for (auto& s : states_) {
+    ++s->serial_;
     s->time_ = 0;
     s->fresh_ = true;
   }
@@ -281,6 +285,7 @@ void ClipPlayer::Rewind() {
 
 void ClipPlayer::Rewind(const std::string& name) {
   if (ClipState* s = Lookup(name, "Rewind")) {
+    ++s->serial_;
     s->time_ = 0;
     s->fresh_ = true;
   }
@@ -325,27 +330,30 @@ bool ClipPlayer::FireEvents(ClipState& s, double from, double to, bool fresh) {
 }
 
 void ClipPlayer::Step(float frameTime) {
-  Ref<ClipPlayer> self(this);
+  // First every playing clip advances and fades and the curves are written; then the events fire,
+  // so that an event sees the pose of its frame; then clips that ended stop.
+  struct Pass {
+    ClipState* state;
+    std::shared_ptr<const ClipDef> def;
+    uint32_t serial;
+    double from, to;
+    bool fresh, stop;
+  };
+  std::vector<Pass> passes;
   bool anyCurves = false;
-  // Index loop: events may add clips.
-  for (std::size_t i = 0; i < states_.size(); ++i) {
-    ClipState* s = states_[i].get();
+  for (auto& owned : states_) {
+    ClipState* s = owned.get();
     if (!s->enabled) continue;
     double len = s->length();
-    double t0 = s->time_;
-    bool fresh = s->fresh_;
+    Pass p{s, s->def_, s->serial_, s->time_, 0, s->fresh_, false};
     s->fresh_ = false;
     s->time_ += static_cast<double>(frameTime) * s->speed;
-    bool ended = false;
     if (s->wrapMode == WrapMode::ClampForever) {
       s->time_ = std::clamp(s->time_, 0.0, len);
     } else if (s->wrapMode == WrapMode::Once) {
-      ended = s->time_ + kEps >= len || s->time_ < 0;
+      p.stop = s->time_ + kEps >= len || s->time_ < 0;
     }
-    double eventEnd = s->wrapMode == WrapMode::Once ? std::clamp(s->time_, -kEps, len) : s->time_;
-    if (!FireEvents(*s, t0, eventEnd, fresh)) return;
-    if (i >= states_.size() || states_[i].get() != s) continue;  // replaced by an event
-    if (!s->enabled) continue;                                     // stopped by an event
+    p.to = s->wrapMode == WrapMode::Once ? std::clamp(s->time_, -kEps, len) : s->time_;
     if (s->fadeLeft_ > 0) {
       // Linear towards the target so that it is reached exactly when the fade time is up.
       if (s->fadeLeft_ <= frameTime + 1e-6f) {
@@ -355,18 +363,25 @@ void ClipPlayer::Step(float frameTime) {
         s->weight += (s->target_ - s->weight) * (frameTime / s->fadeLeft_);
         s->fadeLeft_ -= frameTime;
       }
-      if (s->stopAtZero_ && s->weight <= 0) {
-        StopState(*s);
-        continue;
-      }
+      if (s->stopAtZero_ && s->weight <= 0) p.stop = true;
     }
     if (!s->def_->curves.empty() && s->weight > 0) {
       for (const auto& c : s->def_->curves) curves_.Add(c, s->sampleTime(), s->weight);
       anyCurves = true;
     }
-    if (ended) StopState(*s);
+    passes.push_back(std::move(p));
   }
-  if (anyCurves && self) curves_.Apply(object(), Who());
+  if (anyCurves) curves_.Apply(object(), Who());
+
+  Ref<ClipPlayer> self(this);
+  for (auto& p : passes) {
+    // The state may have been replaced (AddClip) or restarted by an earlier event.
+    bool present = std::any_of(states_.begin(), states_.end(), [&](const auto& o) { return o.get() == p.state; });
+    if (!present || p.state->def_ != p.def) continue;
+    if (p.state->enabled && p.state->serial_ == p.serial && !FireEvents(*p.state, p.from, p.to, p.fresh)) return;
+    if (!self) return;
+    if (p.stop && p.state->serial_ == p.serial) StopState(*p.state);
+  }
 }
 
 }  // namespace engine

@@ -16,12 +16,14 @@
 //   loop     keeps going; time() is unwrapped (normalizedTime() counts the loops).
 //   pingpong like loop; the pose runs back and forth.
 //   clamp    time holds at the end and the clip keeps playing.
-// Events fire once per pass as in the Animator (engine/anim/animator.h), while the clip plays.
-// Curves of playing clips are blended by weight and written every frame.
+// Curves of playing clips are blended by weight and written every frame; then the events fire, once
+// per pass as in the Animator (engine/anim/animator.h), while the clip plays (a once clip raises
+// its end event in its last frame, then stops).
 // Weights: Play sets weight 1 and stops the other clips of the same layer; CrossFade fades the clip
 // in to 1 and the other playing clips of its layer out to 0 (they stop when they reach 0); Blend
 // fades only this clip towards a weight. A fade takes `fadeLength` seconds of game time. Starting
 // a clip never rewinds it: Stop and the end of a once clip do.
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -88,6 +90,7 @@ class ClipState {
   float target_ = 0;
   float fadeLeft_ = 0;    // seconds left of the running fade, 0: none
   bool stopAtZero_ = false;
+  uint32_t serial_ = 0;   // grows whenever a call starts, stops, fades or rewinds the clip
   Transform* owner_ = nullptr;
   std::vector<MixingBone> mixing_;
 };

@@ -13,8 +13,12 @@ class ClipPlayerTestFlash : public engine::Component {
   KORVATH_COMPONENT(ClipPlayerTestFlash)
  public:
   float intensity = 0;
+  float seen = -1;
+  void Note() { seen = intensity; }
 };
-KORVATH_REGISTER(ClipPlayerTestFlash) { t.Field("intensity", &ClipPlayerTestFlash::intensity); }
+KORVATH_REGISTER(ClipPlayerTestFlash) {
+  t.Field("intensity", &ClipPlayerTestFlash::intensity).Op("Note", &ClipPlayerTestFlash::Note);
+}
 }  // namespace anim_test
 
 namespace {
@@ -163,7 +167,8 @@ TEST_F(ClipPlayerTest, EventsFireOncePerPassWhileTheClipPlays) {
 TEST_F(ClipPlayerTest, CurvesDriveTransformsAndComponentFields) {
   ClipPlayer* p = Zombie(R"([{"name": "Open", "length": 1, "wrap": "once", "curves": [
       {"path": "Hips", "property": "localPosition.y", "keys": [[0, 0], [1, 2]]},
-      {"component": "ClipPlayerTestFlash", "property": "intensity", "keys": [[0, 1], [0.5, 0]]}]}])",
+      {"component": "ClipPlayerTestFlash", "property": "intensity", "keys": [[0, 1], [0.5, 0]]}],
+      "events": [{"time": 0.4, "function": "Note"}]}])",
                          R"(, {"type": "ClipPlayerTestFlash"})");
   p->Play("Open");
   Frames(3, 0.1f);
@@ -171,7 +176,9 @@ TEST_F(ClipPlayerTest, CurvesDriveTransformsAndComponentFields) {
   auto* flash = Find("Zombie")->GetComponent<anim_test::ClipPlayerTestFlash>();
   EXPECT_NEAR(hips->localPosition().y, 0.6f, 1e-5f);
   EXPECT_NEAR(flash->intensity, 0.4f, 1e-5f);
-  Frames(7, 0.1f);  // the clip ends: the last values stay
+  Frames(1, 0.1f);  // the event at 0.4 s sees the values of its own frame
+  EXPECT_NEAR(flash->seen, 0.2f, 1e-5f);
+  Frames(6, 0.1f);  // the clip ends: the last values stay
   EXPECT_FALSE(p->IsPlaying("Open"));
   EXPECT_NEAR(hips->localPosition().y, 2.0f, 1e-5f);
   EXPECT_FLOAT_EQ(flash->intensity, 0.0f);
