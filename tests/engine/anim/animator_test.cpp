@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "engine/anim/animation_system.h"
 #include "engine/anim/animator.h"
+#include "engine/platform/paths.h"
 #include "tests/engine/anim/anim_probe.h"
 #include "tests/support/scene_fixture.h"
 
@@ -518,3 +520,41 @@ class AnimVanisher : public engine::Component {
 };
 KORVATH_REGISTER(AnimVanisher) { t.Op("Vanish", &AnimVanisher::Vanish); }
 }  // namespace anim_test
+
+namespace {
+
+class AnimationContent : public korvath_test::SceneTest {};
+
+TEST_F(AnimationContent, ControllerAndClipFilesOfTheDataFolderLoadCleanly) {
+  namespace fs = std::filesystem;
+  engine::AnimationSystem::Get().clips();  // reads data/anim/clips/*.json
+  int controllers = 0;
+  for (const auto& entry : fs::directory_iterator(engine::ContentPath("anim"))) {
+    if (entry.path().extension() != ".json") continue;
+    ++controllers;
+    auto def = engine::AnimationSystem::Get().Controller(entry.path().stem().string());
+    EXPECT_FALSE(def->layers.empty()) << entry.path();
+  }
+  EXPECT_GT(controllers, 0);
+  for (const auto& e : log_->Entries()) ADD_FAILURE() << e.text;
+}
+
+TEST_F(AnimationContent, SoldierControllerMovesByRootMotionAndDies) {
+  Load(R"({"objects": [{"name": "Soldier", "components": [{"type": "Animator", "controller": "soldier"}]}]})");
+  auto* a = Get<engine::Animator>("Soldier");
+  a->SetFloat("Forward", 1);
+  Run(1.0);
+  EXPECT_NEAR(Find("Soldier")->transform().position().z, 1.6f, 1e-3f);
+  a->SetFloat("Strafe", -1);
+  a->SetFloat("Forward", 0);
+  Run(1.0);
+  EXPECT_NEAR(Find("Soldier")->transform().position().x, -1.2f, 1e-3f);
+  a->SetTrigger("Die");
+  Run(0.5);
+  EXPECT_TRUE(a->GetCurrentStateInfo().IsTag("Dead"));
+  engine::Vec3 p = Find("Soldier")->transform().position();
+  Run(1.0);
+  EXPECT_EQ(Find("Soldier")->transform().position(), p);  // the death clip has no root motion
+}
+
+}  // namespace
