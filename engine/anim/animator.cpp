@@ -24,8 +24,7 @@ constexpr double kEps = 1e-6;
 void Animator::Awake() {
   AnimationSystem::Get().Add(this);
   if (controller.empty()) {
-    log::Error(Who() + ": no controller is set; the animator does nothing.");
-    def_ = std::make_shared<ControllerDef>();
+    def_ = std::make_shared<ControllerDef>();  // code may still call SetController
   } else {
     def_ = AnimationSystem::Get().Controller(controller);
   }
@@ -65,7 +64,8 @@ int Animator::Param(const std::string& name, const char* call, AnimatorParameter
   int idx = def_ ? def_->FindParameter(name) : -1;
   std::string problem;
   if (idx < 0) {
-    problem = "there is no parameter named \"" + name + "\"";
+    problem = controller.empty() ? "the animator has no controller (its \"controller\" field is empty)"
+                                 : "there is no parameter named \"" + name + "\"";
   } else {
     AnimatorParameterType actual = def_->parameters[idx].type;
     if (actual != type && !(triggerToo && actual == AnimatorParameterType::Trigger)) {

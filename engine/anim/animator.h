@@ -111,7 +111,7 @@ class Animator : public Component {
   KORVATH_COMPONENT(Animator)
  public:
   // Scene data.
-  std::string controller;           // data/anim/<controller>.json
+  std::string controller;           // data/anim/<controller>.json; empty: no states until SetController
   bool applyRootMotion = true;      // root motion moves the object's transform
   float speed = 1;                  // playback speed factor of the whole animator
   /// Operation called every frame (on every component of the object that has it) instead of the
