@@ -1,7 +1,10 @@
 #include "game/input/input_controller.h"
 
+#include <optional>
 #include <string>
 
+#include "engine/camera/camera.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/screen.h"
 #include "game/flow/game_manager.h"
@@ -33,10 +36,7 @@ void InputController::Initialize() {
   engine::SceneObject* found = engine::Runtime::Get().FindWithTag(Tags::GameManager);
   GameManager* manager = found ? found->GetComponent<GameManager>() : nullptr;
   gameManager = manager;
-  if (!manager) {
-    engine::log::Error("InputController: no GameManager found in the game.");
-    return;
-  }
+  if (!manager) engine::log::Error("InputController: no GameManager found in the game.");
 }
 
 void InputController::UpdateVariables() { CastAimRay(); }
@@ -79,7 +79,39 @@ void InputController::SetShown(const engine::Ref<engine::SceneObject>& target, b
 }
 
 void InputController::CastAimRay() {
-  // Filled in with the camera and physics modules.
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) {
+    if (!reportedNoCamera_) {
+      reportedNoCamera_ = true;
+      engine::log::Error("InputController: no main camera found in the game; " + object().Path() +
+                         " aims at nothing.");
+    }
+    ClearAimHit();
+    return;
+  }
+  // Integer halves: on an odd size the aim point lies half a pixel left of or below the centre.
+  const int width = engine::ScreenWidth();
+  const int height = engine::ScreenHeight();
+  const engine::Vec3 screenCentre{static_cast<float>(width / 2), static_cast<float>(height / 2), 0.0f};
+  const engine::Ray ray = camera->ScreenPointToRay(screenCentre);
+  // Trigger volumes count: the ladder volumes and the soldiers' hit volumes are what is aimed at.
+  const std::optional<engine::RaycastHit> hit =
+      engine::Physics::Raycast(ray, engine::kInfinity, shootingLayers, /*hitTriggers=*/true);
+  engine::SceneObject* target = hit ? hit->object.get() : nullptr;
+  if (!target) {
+    ClearAimHit();
+    return;
+  }
+  fireShootAt = hit->point;
+  hitObject = target;
+  hitObjectTag = target->tag();
+  hitObjectName = target->name();
+}
+
+void InputController::ClearAimHit() {
+  fireShootAt = engine::Vec3{};
+  hitObjectTag.clear();
+  hitObjectName.clear();
 }
 
 }  // namespace Korvath
