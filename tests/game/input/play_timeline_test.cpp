@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/input/input_timeline.h"
@@ -32,12 +33,12 @@ TEST_F(PlayTimeline, DrivesTheDesktopControlsInTheRunsOrder) {
   std::map<std::string, std::vector<double>> seen;
   auto* c = Get<DesktopInputController>("Input");
   ASSERT_TRUE(c);
-  bool firing = false, walked = false;
+  bool firing = false;
   const float frame = 1.0f / 30.0f;
   while (rt().realTime() < end) {
     rt().Step(frame);
     const double t = rt().realTime();
-    if (c->VerticalMovementVar() > 0.5f) walked = true;
+    if (c->VerticalMovementVar() > 0.5f && seen["walk"].empty()) seen["walk"].push_back(t);
     if (c->JumpPressed()) seen["jump"].push_back(t);
     if (c->IsCrouchPressed()) seen["crouch"].push_back(t);
     if (c->ReloadPressed()) seen["reload"].push_back(t);
@@ -48,18 +49,22 @@ TEST_F(PlayTimeline, DrivesTheDesktopControlsInTheRunsOrder) {
     }
   }
   EXPECT_TRUE(player->finished());
-  EXPECT_TRUE(walked);
-  ASSERT_EQ(seen["jump"].size(), 1u);
-  ASSERT_EQ(seen["crouch"].size(), 2u) << "crouch and stand up";
-  ASSERT_EQ(seen["fire on"].size(), 1u);
-  ASSERT_EQ(seen["fire off"].size(), 1u);
-  ASSERT_EQ(seen["reload"].size(), 1u);
-  ASSERT_EQ(seen["scope"].size(), 2u) << "scope on and off";
-  EXPECT_FALSE(firing);
-
-  const std::vector<double> order{seen["jump"][0],     seen["crouch"][0], seen["crouch"][1], seen["fire on"][0],
-                                  seen["fire off"][0], seen["reload"][0], seen["scope"][0],  seen["scope"][1]};
-  for (std::size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << "step " << i;
+  EXPECT_FALSE(firing) << "the fire button is let go";
+  // The run's opening steps, in this order; later parts of the run may press the same keys again.
+  ASSERT_GE(seen["walk"].size(), 1u);
+  ASSERT_GE(seen["jump"].size(), 1u);
+  ASSERT_GE(seen["crouch"].size(), 2u) << "crouch and stand up";
+  ASSERT_GE(seen["fire on"].size(), 1u);
+  ASSERT_GE(seen["fire off"].size(), 1u);
+  ASSERT_GE(seen["reload"].size(), 1u);
+  ASSERT_GE(seen["scope"].size(), 2u) << "scope on and off";
+  const std::vector<std::pair<const char*, double>> order{
+      {"walk", seen["walk"][0]},         {"jump", seen["jump"][0]},     {"crouch", seen["crouch"][0]},
+      {"stand up", seen["crouch"][1]},   {"fire", seen["fire on"][0]},  {"stop firing", seen["fire off"][0]},
+      {"reload", seen["reload"][0]},     {"scope on", seen["scope"][0]}, {"scope off", seen["scope"][1]}};
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    EXPECT_LT(order[i - 1].second, order[i].second) << order[i - 1].first << " before " << order[i].first;
+  }
 }
 
 }  // namespace
