@@ -60,6 +60,7 @@ uint64_t RoutineFrameNow();     // frame counter
 }  // namespace detail
 
 struct Wait {
+  constexpr explicit Wait(float s) : seconds(s) {}
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const noexcept {
@@ -83,6 +84,7 @@ struct NextFrame {
 
 /// Waits until `condition` returns true, checked once per frame.
 struct WaitUntil {
+  explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
   std::function<bool()> condition;
   bool await_ready() const { return condition(); }
   void await_suspend(Routine::Handle h) const {
