@@ -17,6 +17,19 @@ namespace {
 
 using engine::Vec3;
 
+/// Stands for whoever a bullet touches (the player, an enemy, a car): it reads the damage of
+/// every bullet that starts a trigger contact with it.
+class BulletTarget : public engine::Component {
+  KORVATH_COMPONENT(BulletTarget)
+ public:
+  void OnTriggerEnter(engine::Collider& other) override {
+    if (auto* b = other.object().GetComponent<Bullet>()) damageTaken += b->damage;
+  }
+  float damageTaken = 0;
+};
+
+KORVATH_REGISTER(BulletTarget) {}
+
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -271,6 +284,44 @@ TEST_F(BulletTest, BulletWithoutBodyStillFliesAndStopsOnTheFirstHit) {
   Step(3);
   EXPECT_NEAR(Position().z, 3, 1e-3);
 }
+
+struct ContactCase {
+  const char* what;
+  const char* target;  // the target object's collider and tag
+};
+void PrintTo(const ContactCase& c, std::ostream* os) { *os << c.what; }
+
+class BulletContactTest : public BulletTest, public ::testing::WithParamInterface<ContactCase> {};
+
+// A fast bullet covers several metres a frame; it must still touch a body half a metre wide so
+// that the body can read its damage.
+TEST_P(BulletContactTest, FastBulletStopsOnANarrowTargetAndTouchesIt) {
+  BulletOptions o;
+  o.speed = 200;
+  o.extra = std::string(", ") + GetParam().target;
+  LoadBullet(o);
+  Step(2);
+  EXPECT_FALSE(body->isKinematic);
+  EXPECT_NEAR(Position().z, 4.7f, 0.02f);  // on the near side of the 0.3 m radius at z = 5
+  // The next physics step finds the overlap before the push carries the bullet on.
+  Step();
+  EXPECT_FLOAT_EQ(Get<BulletTarget>("Target")->damageTaken, 20);
+  Step(5);
+  EXPECT_FLOAT_EQ(Get<BulletTarget>("Target")->damageTaken, 20) << "one contact";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, BulletContactTest,
+    ::testing::Values(
+        ContactCase{"player_on_its_character_mover",
+                    R"({"name": "Target", "tag": "Player", "position": [0, 0, 5], "components": [
+                         {"type": "CharacterController", "height": 1.8, "radius": 0.3, "center": [0, 0.9, 0]},
+                         {"type": "BulletTarget"}]})"},
+        ContactCase{"enemy_on_its_trigger_capsule",
+                    R"({"name": "Target", "tag": "Enemy", "position": [0, 0, 5], "components": [
+                         {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0], "isTrigger": true},
+                         {"type": "BulletTarget"}]})"}),
+    [](const ::testing::TestParamInfo<ContactCase>& i) { return std::string(i.param.what); });
 
 }  // namespace
 }  // namespace Korvath

@@ -123,5 +123,36 @@ TEST_F(WeaponTemplatesTest, EnemyBulletAndSurfaceEffects) {
   EXPECT_EQ(Errors(), "");
 }
 
+// The play scene places the guns under the player as overlays of these templates: each gun must
+// find its own muzzle, sounds and flash, and five of them must not clash.
+TEST_F(WeaponTemplatesTest, FiveGunsPlacedUnderOnePlayerEachFindTheirOwnParts) {
+  Load(R"({"objects": [
+    {"name": "Input", "tag": "InputController", "components": [{"type": "TemplatesTestInput"}]},
+    {"name": "Player", "children": [
+      {"name": "Hand", "position": [0.25, 1.35, 0.35], "children": [
+        {"template": "@PlayerGun_MiniGun", "id": "gunMiniGun"},
+        {"template": "@PlayerGun_Ak", "id": "gunAk"},
+        {"template": "@PlayerGun_Val", "id": "gunVal"},
+        {"template": "@PlayerGun_Aug", "id": "gunAug"},
+        {"template": "@PlayerGun_MachineGun", "id": "gunMachineGun", "active": false}]}]}]})");
+  rt().Step(1.0f / 60);
+  EXPECT_EQ(Errors(), "");
+  const auto guns = rt().FindObjectsOfType<PlayerWeapon>(/*includeInactive=*/true);
+  ASSERT_EQ(guns.size(), 5u);
+  for (PlayerWeapon* w : guns) {
+    const engine::Transform& gun = w->transform();
+    EXPECT_EQ(gun.parent()->object().name(), "Hand");
+    for (const engine::Component* part : {static_cast<const engine::Component*>(w->fireSound.get()),
+                                          static_cast<const engine::Component*>(w->idleSound.get()),
+                                          static_cast<const engine::Component*>(w->fireParticleSystem.get())}) {
+      ASSERT_NE(part, nullptr) << w->object().tag();
+      EXPECT_TRUE(part->transform().IsChildOf(gun)) << w->object().tag();
+    }
+    ASSERT_TRUE(w->bulletPosition);
+    EXPECT_TRUE(w->bulletPosition->IsChildOf(gun)) << w->object().tag();
+    if (w->scopeSettings.IsScopeAvailable) EXPECT_TRUE(w->scopeSettings.ScopePosition->IsChildOf(gun));
+  }
+}
+
 }  // namespace
 }  // namespace Korvath
