@@ -49,13 +49,18 @@ Runtime& Runtime::Get() {
 
 void Runtime::Reset() {
   auto& r = Instance();
+  // Objects go first, while this runtime is still the current one: their OnDisable / OnDestroy
+  // hooks may call back into it.
+  if (r) r->Shutdown();
   r.reset();
   Get();
 }
 
 Runtime::Runtime() = default;
 
-Runtime::~Runtime() {
+Runtime::~Runtime() { Shutdown(); }
+
+void Runtime::Shutdown() {
   // Tear down: every object goes, routines are dropped without running further.
   inFrame_ = false;
   for (auto& e : routines_) {

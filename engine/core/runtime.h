@@ -211,6 +211,7 @@ class Runtime {
     double due;
   };
 
+  void Shutdown();
   void RegisterObject(std::unique_ptr<SceneObject> object);
   void RegisterComponent(Component* c);
   void RunStarts();
