@@ -1,6 +1,16 @@
 #include "engine/physics/character_controller.h"
 
 #include "engine/core/scene_data.h"
+#include "engine/physics/detail/world.h"
+
+namespace engine {
+
+int CharacterController::Move(Vec3 motion) {
+  auto* w = physics_detail::PhysicsWorld::Current();
+  return w ? w->MoveCharacter(*this, motion) : CollisionNone;
+}
+
+}  // namespace engine
 
 using engine::CharacterController;
 

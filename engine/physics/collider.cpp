@@ -3,6 +3,7 @@
 #include "engine/core/scene_data.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/detail/shape.h"
+#include "engine/physics/detail/world.h"
 #include "engine/physics/rigidbody.h"
 
 namespace engine {
@@ -32,17 +33,46 @@ void Collider::SetCenter(Vec3 c) {
   MarkShapeChanged();
 }
 
-void Collider::MarkShapeChanged() {}
-void Collider::OnEnable() {}
-void Collider::OnDisable() {}
+using physics_detail::PhysicsWorld;
 
-Rigidbody* Collider::attachedRigidbody() const { return physics_detail::FindAttachedBody(*this); }
+void Collider::MarkShapeChanged() {
+  ++shapeVersion_;
+  if (state_) {
+    if (auto* w = PhysicsWorld::Current()) w->MarkDirty();
+  }
+}
 
-bool Collider::inWorld() const { return state_ != nullptr; }
+// The world pointer is fetched here, not through the runtime: OnDisable also runs while the
+// runtime itself is being torn down.
+void Collider::OnEnable() {
+  if (auto* w = PhysicsWorld::Current()) w->AddCollider(*this);
+}
 
-Bounds Collider::bounds() const { return {transform().position(), {}}; }
+void Collider::OnDisable() {
+  if (auto* w = PhysicsWorld::Current()) w->RemoveCollider(*this);
+}
 
-Vec3 Collider::ClosestPoint(Vec3 point) const { return point; }
+Rigidbody* Collider::attachedRigidbody() const {
+  auto* w = PhysicsWorld::Current();
+  return w ? w->AttachedBody(*this) : physics_detail::FindAttachedBody(*this);
+}
+
+bool Collider::inWorld() const {
+  auto* w = PhysicsWorld::Current();
+  if (!w || !state_) return false;
+  w->Sync();
+  return state_ && state_->inWorld;
+}
+
+Bounds Collider::bounds() const {
+  auto* w = PhysicsWorld::Current();
+  return w ? w->ColliderBounds(*this) : Bounds{transform().position(), {}};
+}
+
+Vec3 Collider::ClosestPoint(Vec3 point) const {
+  auto* w = PhysicsWorld::Current();
+  return w ? w->ClosestPoint(*this, point) : point;
+}
 
 void BoxCollider::SetSize(Vec3 s) {
   size = s;

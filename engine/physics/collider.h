@@ -94,6 +94,7 @@ class Collider : public Component {
   friend class physics_detail::PhysicsWorld;
   physics_detail::ColliderState* state_ = nullptr;  // owned by the world; null while not registered
   uint64_t serial_ = 0;
+  uint32_t shapeVersion_ = 0;  // grows with every MarkShapeChanged
 };
 
 class BoxCollider : public Collider {

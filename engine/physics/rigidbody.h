@@ -117,6 +117,8 @@ class Rigidbody : public Component {
   friend class physics_detail::PhysicsWorld;
   bool Check(const char* field, Vec3 v) const;
   bool Check(const char* field, float v) const;
+  /// The body's record once the world caught up with registrations; null when not simulated.
+  physics_detail::BodyState* Ready(physics_detail::PhysicsWorld*& world) const;
   physics_detail::BodyState* state_ = nullptr;  // owned by the world; null while not registered
 };
 

@@ -1,0 +1,299 @@
+// The character mover: collide-and-slide of an upright capsule with Bullet's convex sweeps.
+//
+// One Move runs three passes: up (the upward part of the motion, then a raise by the step offset
+// when walking on the ground), sideways (the horizontal part, sliding along what it meets: walkable
+// slopes are climbed, steeper surfaces are walls), and down (the downward part plus the raise,
+// ending on the first walkable surface, sliding down steep ones). A move whose raise put the
+// capsule onto a steep surface is redone without the raise, so steep slopes cannot be climbed in
+// steps. Walkability is judged by the surface under the contact (a short ray), not by the contact
+// normal, so that stepping over an edge counts as standing on the step. The capsule keeps
+// `skinWidth` from what it touches; an overlap at the start (something moved into it, or the
+// capsule grew) is pushed out first.
+#include "engine/physics/detail/world.h"
+#include "engine/platform/log.h"
+
+namespace engine::physics_detail {
+
+struct CharacterMover {
+  PhysicsWorld& world;
+  ColliderState& self;
+  CharacterController& cc;
+  btConvexShape* shape;
+  float skin, cosSlope, stepOffset;
+
+  struct Hit {
+    bool hit = false;
+    float distance = 0;  // along the motion
+    btVector3 normal{0, 1, 0};
+    btVector3 point{0, 0, 0};
+  };
+
+  bool Blocks(const ColliderState& c) const {
+    if (&c == &self || c.trigger) return false;
+    const SceneObject& mine = cc.object();
+    if (&c.collider->object() == &mine || c.collider->transform().IsChildOf(mine.transform())) return false;
+    if (c.character && !static_cast<const CharacterController*>(c.collider)->detectCollisions) return false;
+    if (world.LayersIgnored(self.layer, c.layer)) return false;
+    if (world.IsIgnored(*self.collider, *c.collider)) return false;
+    return true;
+  }
+
+  struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    SweepCallback(const CharacterMover& m, const btVector3& dir) : mover(m), dir(dir) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      auto* e = static_cast<Entry*>(o->getUserPointer());
+      if (!e || o == mover.self.object.get()) return false;
+      if (e->kind != Entry::kBody) return mover.Blocks(*e->collider);
+      return true;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+      int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      ColliderState* c = mover.world.ColliderOf(r.m_hitCollisionObject, index);
+      if (!c || !mover.Blocks(*c)) return m_closestHitFraction;
+      btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                  : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      if (n.fuzzyZero()) return m_closestHitFraction;
+      n.normalize();
+      if (n.dot(dir) > -1e-4f) return m_closestHitFraction;  // moving away from it or along it
+      if (r.m_hitFraction < m_closestHitFraction) {
+        m_closestHitFraction = r.m_hitFraction;
+        normal = n;
+        point = r.m_hitPointLocal;
+        found = true;
+      }
+      return m_closestHitFraction;
+    }
+    const CharacterMover& mover;
+    btVector3 dir;
+    btVector3 normal{0, 1, 0}, point{0, 0, 0};
+    bool found = false;
+  };
+
+  Hit Sweep(const btVector3& from, const btVector3& motion) const {
+    Hit h;
+    float length = motion.length();
+    if (length < 1e-7f) return h;
+    btVector3 dir = motion / length;
+    SweepCallback cb(*this, dir);
+    btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), from + motion);
+    world.bullet().convexSweepTest(shape, a, b, cb, 0);
+    if (!cb.found) return h;
+    h.hit = true;
+    h.distance = cb.m_closestHitFraction * length;
+    h.normal = cb.normal;
+    h.point = cb.point;
+    return h;
+  }
+
+  /// The normal of the surface under a contact point: a short ray straight down just inside the
+  /// contact, towards the capsule's axis. Falls back to the contact normal.
+  btVector3 SurfaceNormal(const Hit& h, const btVector3& centre) const {
+    btVector3 towardsAxis(centre.x() - h.point.x(), 0, centre.z() - h.point.z());
+    if (towardsAxis.length2() > 1e-10f) towardsAxis.normalize();
+    btVector3 origin = h.point + btVector3(0, 0.05f, 0) + towardsAxis * 0.02f;
+    std::vector<PhysicsWorld::RayHitRaw> hits;
+    world.SurfaceRay(origin, 0.1f, [this](const ColliderState& c) { return Blocks(c); }, hits);
+    if (!hits.empty()) return ToBt(hits.front().normal);
+    return h.normal;
+  }
+
+  bool Walkable(const btVector3& n) const { return n.y() >= cosSlope - 1e-4f; }
+
+  /// Pushes the capsule out of static and kinematic geometry it overlaps.
+  btVector3 Depenetrate(btVector3 pos) const {
+    struct Contacts : btCollisionWorld::ContactResultCallback {
+      Contacts(const CharacterMover& m) : mover(m) {}
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* e = static_cast<Entry*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+        if (!e) return false;
+        if (e->kind == Entry::kBody) return e->body->kinematic;
+        return mover.Blocks(*e->collider);
+      }
+      btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                               const btCollisionObjectWrapper* w1, int, int index1) override {
+        float d = cp.getDistance();
+        if (d >= -1e-4f) return 0;
+        bool selfIs0 = w0->getCollisionObject() == mover.self.object.get();
+        const btCollisionObject* other = selfIs0 ? w1->getCollisionObject() : w0->getCollisionObject();
+        ColliderState* c = mover.world.ColliderOf(other, selfIs0 ? index1 : index0);
+        if (!c || !mover.Blocks(*c)) return 0;
+        btVector3 n = selfIs0 ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+        push += n * (-d);
+        ++count;
+        return 0;
+      }
+      const CharacterMover& mover;
+      btVector3 push{0, 0, 0};
+      int count = 0;
+    };
+    btCollisionObject& o = *self.object;
+    for (int i = 0; i < 4; ++i) {
+      o.setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
+      Contacts cb(*this);
+      world.bullet().contactTest(&o, cb);
+      if (cb.count == 0) break;
+      btVector3 push = cb.push / static_cast<float>(cb.count);
+      if (push.length2() < 1e-10f) break;
+      pos += push * 1.05f;
+    }
+    return pos;
+  }
+
+  int Attempt(const btVector3& start, const btVector3& motion, bool useStep, btVector3& end, bool& steepLanding) const {
+    int flags = CollisionNone;
+    steepLanding = false;
+    btVector3 p = start;
+    const btVector3 up(0, 1, 0);
+    float vertical = motion.y();
+    // Up.
+    if (vertical > 0) {
+      Hit h = Sweep(p, up * vertical);
+      p += up * (h.hit ? std::max(0.0f, h.distance - skin) : vertical);
+      if (h.hit) flags |= CollisionAbove;
+    }
+    float raised = 0;
+    if (useStep) {
+      Hit h = Sweep(p, up * stepOffset);
+      raised = h.hit ? std::max(0.0f, h.distance - skin) : stepOffset;
+      p += up * raised;
+    }
+    // Sideways.
+    btVector3 rest(motion.x(), 0, motion.z());
+    btVector3 firstWall(0, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+      float length = rest.length();
+      if (length < 1e-6f) break;
+      btVector3 dir = rest / length;
+      Hit h = Sweep(p, rest);
+      if (!h.hit) {
+        p += rest;
+        break;
+      }
+      float move = std::max(0.0f, h.distance - skin);
+      p += dir * move;
+      btVector3 left = dir * (length - move);
+      const btVector3& n = h.normal;
+      if (n.y() >= cosSlope) {
+        rest = left - n * left.dot(n);  // up the slope
+        continue;
+      }
+      flags |= CollisionSides;
+      btVector3 wall(n.x(), 0, n.z());
+      wall = wall.fuzzyZero() ? n : wall.normalized();
+      if (!firstWall.fuzzyZero() && firstWall.dot(wall) < 0.999f) {
+        btVector3 crease = firstWall.cross(wall);  // along the corner
+        if (crease.fuzzyZero()) break;
+        crease.normalize();
+        rest = crease * left.dot(crease);
+        rest.setY(0);
+      } else {
+        rest = left - wall * left.dot(wall);
+        rest.setY(0);
+        firstWall = wall;
+      }
+    }
+    // Down.
+    float downward = std::max(0.0f, -vertical) + raised;
+    btVector3 rest2 = -up * downward;
+    for (int i = 0; i < 4; ++i) {
+      float length = rest2.length();
+      if (length < 1e-6f) break;
+      btVector3 dir = rest2 / length;
+      Hit h = Sweep(p, rest2);
+      if (!h.hit) {
+        p += rest2;
+        break;
+      }
+      float move = std::max(0.0f, h.distance - skin);
+      p += dir * move;
+      if (Walkable(SurfaceNormal(h, p))) {
+        flags |= CollisionBelow;
+        break;
+      }
+      if (i == 0) steepLanding = true;
+      flags |= CollisionSides;
+      btVector3 left = dir * (length - move);
+      rest2 = left - h.normal * left.dot(h.normal);  // slide down the steep surface
+      if (rest2.y() > 0) rest2.setY(0);
+    }
+    end = p;
+    return flags;
+  }
+};
+
+void PhysicsWorld::SurfaceRay(const btVector3& origin, float length, const std::function<bool(const ColliderState&)>& filter,
+                              std::vector<RayHitRaw>& hits) {
+  RayQueryFiltered(FromBt(origin), Vec3::Down(), length, filter, hits);
+}
+
+int PhysicsWorld::MoveCharacter(CharacterController& cc, Vec3 motion) {
+  if (!Finite(motion)) {
+    Report(cc, "Move", "the motion " + Format(motion) + " is not finite; the character does not move");
+    return CollisionNone;
+  }
+  if (!cc.isActiveAndEnabled()) {
+    if (!cc.warnedDisabled_) {
+      Report(cc, "enabled", "Move was called on a disabled or inactive character mover; it does not move");
+      cc.warnedDisabled_ = true;
+    }
+    return CollisionNone;
+  }
+  if (!cc.state_ || !(KeyOf(cc) == cc.state_->key)) dirty_ = true;
+  Sync();
+  ColliderState* s = cc.state_;
+  if (!s || !s->shape || !s->inWorld || !s->object) return CollisionNone;
+  // The mover's own settings, made usable once (and written back so the fix is logged once).
+  if (!Finite(cc.slopeLimit) || cc.slopeLimit < 0 || cc.slopeLimit > 90) {
+    float fixed = Finite(cc.slopeLimit) ? Clamp(cc.slopeLimit, 0.0f, 90.0f) : 45.0f;
+    Report(cc, "slopeLimit", std::to_string(cc.slopeLimit) + " is not 0..90 degrees; using " + std::to_string(fixed));
+    cc.slopeLimit = fixed;
+  }
+  if (!Finite(cc.stepOffset) || cc.stepOffset < 0) {
+    Report(cc, "stepOffset", std::to_string(cc.stepOffset) + " is not a height >= 0; using 0");
+    cc.stepOffset = 0;
+  }
+  if (!Finite(cc.skinWidth) || cc.skinWidth <= 0) {
+    Report(cc, "skinWidth", std::to_string(cc.skinWidth) + " is not a width > 0; using 0.01");
+    cc.skinWidth = 0.01f;
+  }
+  if (!Finite(cc.minMoveDistance) || cc.minMoveDistance < 0) {
+    Report(cc, "minMoveDistance", std::to_string(cc.minMoveDistance) + " is not a distance >= 0; using 0");
+    cc.minMoveDistance = 0;
+  }
+  Transform& t = cc.transform();
+  btTransform startT;
+  if (!ColliderWorldPose(*s, startT)) return CollisionNone;
+  float dt = FrameTime();
+  if (motion.Length() < std::max(cc.minMoveDistance, 1e-7f)) {
+    cc.velocity_ = {};
+    return cc.flags_;
+  }
+
+  CharacterMover mover{*this, *s, cc, static_cast<btConvexShape*>(s->shape.get()),
+                       std::min(cc.skinWidth, s->desc.radius * 0.5f), std::cos(cc.slopeLimit * kDeg2Rad),
+                       std::min(cc.stepOffset, s->desc.height)};
+  btVector3 start = mover.Depenetrate(startT.getOrigin());
+  btVector3 m = ToBt(motion);
+  bool canStep = mover.stepOffset > 0 && cc.grounded_ && motion.y <= 1e-4f &&
+                 (motion.x * motion.x + motion.z * motion.z) > 1e-12f;
+  btVector3 end;
+  bool steep = false;
+  int flags = mover.Attempt(start, m, canStep, end, steep);
+  if (canStep && steep) flags = mover.Attempt(start, m, false, end, steep);
+
+  Vec3 delta = FromBt(end - startT.getOrigin());
+  if (!Finite(delta)) delta = {};
+  t.SetPosition(t.position() + delta);
+  btTransform endT(btQuaternion::getIdentity(), startT.getOrigin() + ToBt(delta));
+  s->object->setWorldTransform(endT);
+  s->object->setInterpolationWorldTransform(endT);
+  world_->updateSingleAabb(s->object.get());
+  s->poseKey = ChainKey(t, nullptr);
+  cc.grounded_ = (flags & CollisionBelow) != 0;
+  cc.flags_ = flags;
+  cc.velocity_ = dt > 0 ? delta / dt : Vec3{};
+  return flags;
+}
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,233 @@
+// Ray, line and sphere casts and sphere overlaps against static and moving colliders.
+#include <cmath>
+
+#include "tests/engine/physics/physics_test_support.h"
+
+namespace {
+
+using engine::LayerMask;
+using engine::Vec3;
+namespace Physics = engine::Physics;
+
+class PhysicsQueries : public physics_test::PhysicsTest {
+ protected:
+  // Three walls across +z at 5, 10 and 15 m (layers Default, Obstacle, Props), a trigger at 2.5 m,
+  // and a sphere and a capsule off to the side.
+  void LoadWalls() {
+    Load(R"({"objects": [
+      {"name": "Near", "position": [0, 0, 5], "components": [{"type": "BoxCollider", "size": [4, 4, 1]}]},
+      {"name": "Mid", "layer": "Obstacle", "position": [0, 0, 10], "components": [{"type": "BoxCollider", "size": [4, 4, 1]}]},
+      {"name": "Far", "layer": "Props", "position": [0, 0, 15], "components": [{"type": "BoxCollider", "size": [4, 4, 1]}]},
+      {"name": "Volume", "position": [0, 0, 2.5], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 4, 1]}]},
+      {"name": "Ball", "position": [10, 0, 0], "components": [{"type": "SphereCollider", "radius": 1}]},
+      {"name": "Pill", "position": [-10, 0, 0], "components": [{"type": "CapsuleCollider", "radius": 0.5, "height": 3}]}
+    ]})");
+  }
+};
+
+TEST_F(PhysicsQueries, RayReportsTheNearestOfSeveralHits) {
+  LoadWalls();
+  auto hit = Physics::Raycast({0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "Near");
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-4f);
+  EXPECT_NEAR(hit->point.z, 4.5f, 1e-4f);
+  EXPECT_NEAR(hit->normal.z, -1.0f, 1e-4f);
+  // From the other side the nearest is the far wall, and the normal faces the ray.
+  auto back = Physics::Raycast({0, 0, 20}, {0, 0, -1});
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->object->name(), "Far");
+  EXPECT_NEAR(back->distance, 4.5f, 1e-4f);
+  EXPECT_NEAR(back->normal.z, 1.0f, 1e-4f);
+  // RaycastAll: every wall, nearest first, triggers still left out.
+  auto all = Physics::RaycastAll({0, 0, 0}, {0, 0, 1});
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].object->name(), "Near");
+  EXPECT_EQ(all[1].object->name(), "Mid");
+  EXPECT_EQ(all[2].object->name(), "Far");
+  EXPECT_LT(all[0].distance, all[1].distance);
+}
+
+TEST_F(PhysicsQueries, MaskSelectsWhichLayersAreHit) {
+  LoadWalls();
+  struct Case {
+    LayerMask mask;
+    const char* expected;  // nullptr: no hit
+  };
+  const Case cases[] = {
+      {LayerMask::All(), "Near"},
+      {LayerMask::Of({"Obstacle", "Props"}), "Mid"},
+      {LayerMask::Of({"Props"}), "Far"},
+      {LayerMask::Of({"Player"}), nullptr},
+      {LayerMask::None(), nullptr},
+  };
+  for (const auto& c : cases) {
+    auto hit = Physics::Raycast({0, 0, 0}, {0, 0, 1}, engine::kInfinity, c.mask);
+    if (c.expected) {
+      ASSERT_TRUE(hit) << c.expected;
+      EXPECT_EQ(hit->object->name(), c.expected);
+    } else {
+      EXPECT_FALSE(hit) << "mask " << c.mask.bits;
+    }
+  }
+}
+
+TEST_F(PhysicsQueries, MaximumLengthIsRespected) {
+  LoadWalls();
+  const struct {
+    float length;
+    const char* expected;
+  } cases[] = {{4.4f, nullptr}, {4.6f, "Near"}, {engine::kInfinity, "Near"}, {0.0f, nullptr}};
+  for (const auto& c : cases) {
+    auto hit = Physics::Raycast({0, 0, 0}, {0, 0, 1}, c.length);
+    EXPECT_EQ(hit.has_value(), c.expected != nullptr) << "length " << c.length;
+  }
+  // Infinite length reaches far: the masked-out walls leave only the far one, 14.5 m away.
+  auto far = Physics::Raycast({0, 0, 0}, {0, 0, 1}, engine::kInfinity, LayerMask::Of({"Props"}));
+  ASSERT_TRUE(far);
+  EXPECT_NEAR(far->distance, 14.5f, 1e-3f);
+  // The direction need not be unit length.
+  auto scaled = Physics::Raycast({0, 0, 0}, {0, 0, 7}, 4.6f);
+  ASSERT_TRUE(scaled);
+  EXPECT_NEAR(scaled->distance, 4.5f, 1e-4f);
+  // Linecast: the segment's own length.
+  EXPECT_FALSE(Physics::Linecast({0, 0, 0}, {0, 0, 4.4f}));
+  auto line = Physics::Linecast({0, 0, 0}, {0, 0, 12});
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->object->name(), "Near");
+}
+
+TEST_F(PhysicsQueries, RayStartingInsideAColliderSkipsIt) {
+  LoadWalls();
+  // Inside the near wall: the next wall is reported.
+  auto fromBox = Physics::Raycast({0, 0, 5}, {0, 0, 1});
+  ASSERT_TRUE(fromBox);
+  EXPECT_EQ(fromBox->object->name(), "Mid");
+  // Inside the sphere and the capsule, rays outwards find nothing.
+  EXPECT_FALSE(Physics::Raycast({10, 0, 0}, {1, 0, 0}));
+  EXPECT_FALSE(Physics::Raycast({-10, 1, 0}, {0, 1, 0}));
+  // From outside, the sphere and the capsule (its cap and its side) are hit where expected.
+  auto ball = Physics::Raycast({10, 5, 0}, {0, -1, 0});
+  ASSERT_TRUE(ball);
+  EXPECT_NEAR(ball->distance, 4.0f, 1e-3f);
+  EXPECT_NEAR(ball->normal.y, 1.0f, 1e-3f);
+  auto cap = Physics::Raycast({-10, 5, 0}, {0, -1, 0});
+  ASSERT_TRUE(cap);
+  EXPECT_NEAR(cap->point.y, 1.5f, 1e-3f);
+  auto side = Physics::Raycast({-13, 0.5f, 0}, {1, 0, 0});
+  ASSERT_TRUE(side);
+  EXPECT_NEAR(side->point.x, -10.5f, 1e-3f);
+  EXPECT_NEAR(side->normal.x, -1.0f, 1e-3f);
+}
+
+TEST_F(PhysicsQueries, TriggersAreHitOnlyWhenAskedFor) {
+  LoadWalls();
+  auto solid = Physics::Raycast({0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(solid);
+  EXPECT_EQ(solid->object->name(), "Near");
+  auto withTriggers = Physics::Raycast({0, 0, 0}, {0, 0, 1}, engine::kInfinity, Physics::DefaultRaycastLayers(), true);
+  ASSERT_TRUE(withTriggers);
+  EXPECT_EQ(withTriggers->object->name(), "Volume");
+  auto overlap = Physics::OverlapSphere({0, 0, 2.5f}, 0.5f);
+  EXPECT_TRUE(overlap.empty());
+  auto overlapTriggers = Physics::OverlapSphere({0, 0, 2.5f}, 0.5f, LayerMask::All(), true);
+  ASSERT_EQ(overlapTriggers.size(), 1u);
+  EXPECT_EQ(overlapTriggers[0]->object().name(), "Volume");
+}
+
+TEST_F(PhysicsQueries, IgnoreRaycastLayerIsLeftOutByDefault) {
+  Load(R"({"objects": [
+    {"name": "Hidden", "layer": "Ignore Raycast", "position": [0, 0, 3], "components": [{"type": "BoxCollider"}]},
+    {"name": "Wall", "position": [0, 0, 6], "components": [{"type": "BoxCollider"}]}]})");
+  auto hit = Physics::Raycast({0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "Wall");
+  auto all = Physics::Raycast({0, 0, 0}, {0, 0, 1}, engine::kInfinity, LayerMask::All());
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->object->name(), "Hidden");
+}
+
+TEST_F(PhysicsQueries, SphereCastSweepsAndSkipsWhatItStartsIn) {
+  LoadWalls();
+  // A 1 m sphere beside the walls' edge still touches them (the walls are 4 m wide).
+  auto hit = Physics::SphereCast({2.5f, 0, 0}, 1.0f, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "Near");
+  EXPECT_NEAR(hit->point.z, 4.5f, 0.05f);
+  EXPECT_GT(hit->distance, 3.0f);
+  EXPECT_LT(hit->distance, 4.5f);
+  // A thin ray along the same line misses them.
+  EXPECT_FALSE(Physics::Raycast({2.5f, 0, 0}, {0, 0, 1}));
+  // Starting inside the near wall: that wall is not reported, the next one is.
+  auto inside = Physics::SphereCast({0, 0, 5}, 0.3f, {0, 0, 1});
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(inside->object->name(), "Mid");
+  // Short sweeps stop short; a downward sweep onto the ball's top.
+  EXPECT_FALSE(Physics::SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 3.0f));
+  auto down = Physics::SphereCast({10, 5, 0}, 0.5f, {0, -1, 0}, 10.0f);
+  ASSERT_TRUE(down);
+  EXPECT_NEAR(down->distance, 3.5f, 0.02f);
+  EXPECT_NEAR(down->normal.y, 1.0f, 0.02f);
+}
+
+TEST_F(PhysicsQueries, OverlapSphereListsEveryColliderInCreationOrder) {
+  Load(R"({"objects": [
+    {"name": "C", "position": [1, 0, 0], "components": [{"type": "BoxCollider"}]},
+    {"name": "A", "position": [-1, 0, 0], "components": [{"type": "SphereCollider"}]},
+    {"name": "Out", "position": [9, 0, 0], "components": [{"type": "BoxCollider"}]},
+    {"name": "B", "layer": "Enemy", "position": [0, 0, 1.2], "components": [{"type": "CapsuleCollider", "radius": 0.3}]},
+    {"name": "Body", "position": [0, 0, -1], "components": [{"type": "Rigidbody", "useGravity": false},
+                                                            {"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]}]})");
+  auto names = [](const std::vector<engine::Ref<engine::Collider>>& list) {
+    std::vector<std::string> out;
+    for (const auto& c : list) out.push_back(c->object().name());
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 1.0f)), (V{"C", "A", "B", "Body"}));
+  // The same answer after the world has stepped (bodies moved into the compound form).
+  Steps(3);
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 1.0f)), (V{"C", "A", "B", "Body"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 1.0f, LayerMask::Of({"Enemy"}))), (V{"B"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 0.2f)), V{});
+  EXPECT_EQ(names(Physics::OverlapSphere({9, 0, 0}, 0.1f)), (V{"Out"}));
+}
+
+TEST_F(PhysicsQueries, QueriesSeeMovedAndDisabledColliders) {
+  LoadWalls();
+  auto* near = Find("Near");
+  near->GetComponent<engine::BoxCollider>()->SetEnabled(false);
+  auto hit = Physics::Raycast({0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "Mid");
+  near->GetComponent<engine::BoxCollider>()->SetEnabled(true);
+  near->transform().SetPosition({0, 0, 3});
+  Physics::SyncTransforms();
+  hit = Physics::Raycast({0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "Near");
+  EXPECT_NEAR(hit->distance, 2.5f, 1e-4f);
+  // A collider added from code is found by the next query.
+  auto* extra = rt().CreateObject("Extra");
+  extra->transform().SetPosition({0, 0, 1});
+  extra->AddComponent<engine::SphereCollider>()->SetRadius(0.25f);
+  hit = Physics::Raycast({0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "Extra");
+  EXPECT_NEAR(hit->distance, 0.75f, 1e-4f);
+}
+
+TEST_F(PhysicsQueries, HitsOnABodyNameTheColliderAndTheBody) {
+  Load(R"({"objects": [
+    {"name": "Car", "tag": "Car", "position": [0, 0, 6], "components": [{"type": "Rigidbody", "isKinematic": true}],
+     "children": [{"name": "Shell", "position": [0, 0.5, 0], "components": [{"type": "BoxCollider", "size": [2, 1, 4]}]}]}]})");
+  auto hit = Physics::Raycast({0, 0.5f, 0}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "Shell");
+  ASSERT_TRUE(hit->rigidbody);
+  EXPECT_EQ(hit->rigidbody->object().name(), "Car");
+  EXPECT_EQ(hit->transform->object().tag(), "Car");
+  EXPECT_NEAR(hit->distance, 4.0f, 1e-3f);
+}
+
+}  // namespace
