@@ -201,6 +201,9 @@ class PlayerBehaviour : public engine::Component, public IGameNotifier {
   void Jump();
   /// Writes the movement parameters (forward, strafe, run) to the animation controller.
   void ApplyMovement(float run, float strafe, bool isRunning);
+  /// Root motion of the animation (walking, running) moved through the character mover; called
+  /// by the animator every frame by the operation name "OnAnimatorMove".
+  void OnAnimatorMove();
 
   // ---- aiming -----------------------------------------------------------------------------------
   /// The aiming pose decision of this frame.
@@ -260,6 +263,7 @@ class PlayerBehaviour : public engine::Component, public IGameNotifier {
   void ReloadStep();
   void GrenadeStep();
   void ScopeStep();
+  void NotifyScope(bool active);
   void CrouchToggle();
   void LadderPrompt();
   void RunDecision();
