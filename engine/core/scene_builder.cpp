@@ -64,6 +64,7 @@ class Builder {
       return nullptr;
     }
     json full = def;
+    bool ownScope = false;
     if (def.contains("template")) {
       ctx_.objectPath = parentPath + "/" + def.value("name", std::string("?"));
       ctx_.field = "template";
@@ -73,7 +74,10 @@ class Builder {
       } catch (const std::exception& e) {
         ctx_.Error(e.what());
       }
-      if (t) full = Overlay(t.data()->definition, def);
+      if (t) {
+        full = Overlay(t.data()->definition, def);
+        ownScope = true;
+      }
     }
     std::string name = "Object";
     if (full.contains("name")) {
@@ -88,6 +92,21 @@ class Builder {
     created_.push_back(o);
     if (depth == 0) roots_.push_back(o);
 
+    if (ownScope) {
+      // The id written on the placement names the copy in the enclosing scope; every id inside
+      // the template (its root's own id included, unless the placement gives one) stays local.
+      if (def.contains("id")) {
+        ctx_.field = "id";
+        try {
+          ReadObjectKey(*o, "id", def["id"]);
+        } catch (const std::exception& e) {
+          ctx_.Error(e.what());
+        }
+        full.erase("id");
+      }
+      scopes_.push_back(std::make_unique<IdTable>(&ctx_.ids()));
+      ctx_.PushScope(scopes_.back().get());
+    }
     for (auto it = full.begin(); it != full.end(); ++it) {
       const std::string& key = it.key();
       ctx_.objectPath = path;
@@ -122,6 +141,7 @@ class Builder {
         for (const auto& c : children) Build(c, &o->transform(), path, depth + 1);
       }
     }
+    if (ownScope) ctx_.PopScope();
     return o;
   }
 
@@ -230,6 +250,7 @@ class Builder {
   LoadContext& ctx_;
   std::vector<SceneObject*> created_;
   std::vector<SceneObject*> roots_;
+  std::vector<std::unique_ptr<IdTable>> scopes_;  // live until the references are resolved
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ bool IdTable::Find(const std::string& id, IdTarget& out) const {
 // ---- load context -------------------------------------------------------------------------------
 
 LoadContext::LoadContext(std::string f, IdTable& ids, const std::map<std::string, Template>* sceneTemplates)
-    : file(std::move(f)), ids_(ids), sceneTemplates_(sceneTemplates) {}
+    : file(std::move(f)), ids_(ids), scope_(&ids), sceneTemplates_(sceneTemplates) {}
 
 void LoadContext::Error(const std::string& message) {
   ++errors_;
@@ -57,7 +57,7 @@ Template LoadContext::FindTemplate(const std::string& name) {
 }
 
 void LoadContext::Defer(std::string id, std::function<bool(const IdTarget&)> assign, std::string expected) {
-  pending_.push_back({std::move(id), std::move(expected), file, objectPath, field, std::move(assign)});
+  pending_.push_back({std::move(id), std::move(expected), file, objectPath, field, std::move(assign), scope_});
 }
 
 void LoadContext::ResolveDeferred() {
@@ -65,7 +65,7 @@ void LoadContext::ResolveDeferred() {
   pending_.clear();
   for (auto& p : pending) {
     IdTarget target;
-    bool found = ids_.Find(p.id, target);
+    bool found = p.scope->Find(p.id, target);
     std::string savedObject = objectPath, savedField = field;
     objectPath = p.objectPath;
     field = p.field;

@@ -81,7 +81,12 @@ class LoadContext {
   void Error(const std::string& message);
   std::size_t errorCount() const { return errors_; }
 
-  IdTable& ids() { return ids_; }
+  /// The id scope in force: the load's table, or the scope of the template copy being built.
+  IdTable& ids() { return *scope_; }
+  /// Template copies placed in a scene get a scope of their own, so that two copies of one
+  /// template do not fight over its inner ids; lookups fall back to the enclosing scope.
+  void PushScope(IdTable* scope) { scopes_.push_back(scope_); scope_ = scope; }
+  void PopScope() { scope_ = scopes_.back(); scopes_.pop_back(); }
   /// The scene's template of that name, else the template library's; logs and returns empty if none.
   Template FindTemplate(const std::string& name);
   /// Remembers a reference to resolve once every object of the load exists.
@@ -93,8 +98,11 @@ class LoadContext {
   struct Pending {
     std::string id, expected, file, objectPath, field;
     std::function<bool(const IdTarget&)> assign;
+    IdTable* scope;
   };
   IdTable& ids_;
+  IdTable* scope_;
+  std::vector<IdTable*> scopes_;
   const std::map<std::string, Template>* sceneTemplates_;
   std::vector<Pending> pending_;
   std::size_t errors_ = 0;

@@ -47,6 +47,26 @@ TEST_F(SceneLoading, FieldsReferencesAndTemplates) {
   EXPECT_EQ(copy->GetComponent<Recorder>()->label, "bullet");
 }
 
+TEST_F(SceneLoading, TemplateCopiesInASceneKeepTheirInnerIdsApart) {
+  Load(R"({
+    "templates": {"Gun": {"name": "Gun", "components": [{"type": "Recorder", "target": "#muzzle"}],
+                          "children": [{"name": "Muzzle", "id": "muzzle"}]}},
+    "objects": [
+      {"template": "@Gun", "name": "GunA", "id": "a"},
+      {"template": "@Gun", "name": "GunB", "id": "b"},
+      {"name": "Holder", "components": [{"type": "Recorder", "target": "#b", "peer": "#a"}]}
+    ]})");
+  EXPECT_EQ(log_->ErrorCount(), 0u) << (log_->Entries().empty() ? "" : log_->Entries().back().text);
+  auto* a = Get<Recorder>("GunA");
+  auto* b = Get<Recorder>("GunB");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->target.get(), &a->transform().Find("Muzzle")->object());
+  EXPECT_EQ(b->target.get(), &b->transform().Find("Muzzle")->object());
+  auto* holder = Get<Recorder>("Holder");
+  EXPECT_EQ(holder->target.get(), Find("GunB"));
+  EXPECT_EQ(holder->peer.get(), a);
+}
+
 TEST_F(SceneLoading, OperationsAreFoundByExactName) {
   const engine::TypeInfo* type = engine::TypeInfo::Find("Recorder");
   ASSERT_TRUE(type);
