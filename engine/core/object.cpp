@@ -3,12 +3,14 @@
 namespace engine {
 
 std::vector<ObjectRegistry::Slot>& ObjectRegistry::slots() {
-  static std::vector<Slot> s(1);  // slot 0 is never used, so a zero handle never resolves
+  // Never destroyed: handles may still be resolved by hooks that run during process exit.
+  // Slot 0 is never used, so a zero handle never resolves.
+  static auto& s = *new std::vector<Slot>(1);
   return s;
 }
 
 std::vector<uint32_t>& ObjectRegistry::freeList() {
-  static std::vector<uint32_t> f;
+  static auto& f = *new std::vector<uint32_t>();
   return f;
 }
 

@@ -15,8 +15,10 @@ std::vector<SystemFactory>& SystemFactories() {
   return factories;
 }
 
-std::unique_ptr<Runtime>& Instance() {
-  static std::unique_ptr<Runtime> runtime;
+// The runtime lives until Reset replaces it or the process ends; it is not destroyed by the
+// exit handlers, whose order would leave its hooks calling into services already gone.
+Runtime*& Instance() {
+  static Runtime* runtime = nullptr;
   return runtime;
 }
 
@@ -41,7 +43,7 @@ SystemRegistrar::SystemRegistrar(SystemFactory factory) { SystemFactories().push
 Runtime& Runtime::Get() {
   auto& r = Instance();
   if (!r) {
-    r = std::make_unique<Runtime>();
+    r = new Runtime();
     r->CreateSystems();
   }
   return *r;
@@ -52,7 +54,8 @@ void Runtime::Reset() {
   // Objects go first, while this runtime is still the current one: their OnDisable / OnDestroy
   // hooks may call back into it.
   if (r) r->Shutdown();
-  r.reset();
+  delete r;
+  r = nullptr;
   Get();
 }
 

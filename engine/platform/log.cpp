@@ -7,7 +7,8 @@ namespace engine::log {
 namespace {
 
 std::vector<std::unique_ptr<Sink>>& Sinks() {
-  static std::vector<std::unique_ptr<Sink>> sinks;
+  // Never destroyed, so that a line logged while the process exits still finds its sinks.
+  static auto& sinks = *new std::vector<std::unique_ptr<Sink>>();
   return sinks;
 }
 

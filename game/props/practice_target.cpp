@@ -1,0 +1,38 @@
+#include "game/props/practice_target.h"
+
+#include "engine/platform/log.h"
+#include "game/flow/tags.h"
+#include "game/player/player_behaviour.h"
+
+namespace Korvath {
+
+KORVATH_REGISTER(PracticeTarget) {
+  t.Field("bulletPrefab", &PracticeTarget::bulletPrefab)
+      .Field("muzzle", &PracticeTarget::muzzle)
+      .Field("shootInterval", &PracticeTarget::shootInterval)
+      .Field("range", &PracticeTarget::range)
+      .Field("aimHeight", &PracticeTarget::aimHeight);
+}
+
+void PracticeTarget::Start() {
+  player_ = engine::FindWithTag(Tags::Player);
+  if (!player_) engine::log::Error("PracticeTarget: " + object().Path() + ": no object tagged Player to shoot at.");
+  if (!bulletPrefab) engine::log::Error("PracticeTarget: " + object().Path() + ": bulletPrefab is not set.");
+  if (!(shootInterval > 0)) {
+    engine::log::Error("PracticeTarget: " + object().Path() + ": shootInterval must be above 0; using 0.25.");
+    shootInterval = 0.25f;
+  }
+}
+
+void PracticeTarget::Update() {
+  if (!player_ || !bulletPrefab || engine::GameTime() < nextShot_) return;
+  auto* behaviour = player_->GetComponent<PlayerBehaviour>();
+  if (behaviour && !behaviour->IsAlive()) return;
+  engine::Vec3 from = muzzle ? muzzle->position() : transform().position();
+  engine::Vec3 aim = player_->transform().position() + engine::Vec3{0, aimHeight, 0};
+  if (engine::Distance(from, aim) > range) return;
+  nextShot_ = engine::GameTime() + shootInterval;
+  engine::Instantiate(bulletPrefab, from, engine::Quat::LookRotation(aim - from));
+}
+
+}  // namespace Korvath
