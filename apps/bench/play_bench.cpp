@@ -1,8 +1,7 @@
-// Play-scene costs. "play/bullets_1000": 1,000 bullets in flight over an arena of boxes, each
-// testing its path with one ray per frame; the figure is the cost of a whole frame.
+// Play-scene costs. "play/bullets_1000": the play scene with 1,000 bullets in flight, each testing
+// its path with one ray per frame; the figure is the cost of a whole frame.
 #include <benchmark/benchmark.h>
 
-#include <string>
 #include <vector>
 
 #include "engine/core/runtime.h"
@@ -19,26 +18,11 @@ constexpr int kBullets = 1000;
 constexpr float kBulletLifeTime = 1.5f;  // seconds, as a weapon's bulletLifeTime
 const char* const kBulletTemplate = "PlayerBullet_Ak";
 
-// The arena: a 400 m ground and 200 boxes of the three surfaces (2 m wide, 3 m high) on a grid.
-// The play scene will replace it once it holds the same kinds of objects.
-std::string ArenaScene() {
-  std::string objects = R"({"name": "Ground", "tag": "Ground", "layer": "Ground", "position": [0, -0.5, 0],
-      "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]})";
-  const char* tags[] = {"Metal", "Concrete", "Ground", "Untagged"};
-  for (int i = 0; i < 200; ++i) {
-    const float x = -150.0f + 20.0f * static_cast<float>(i % 15);
-    const float z = -150.0f + 22.0f * static_cast<float>(i / 15);
-    objects += R"(, {"name": "Box", "tag": ")" + std::string(tags[i % 4]) + R"(", "position": [)" + std::to_string(x) +
-               ", 1.5, " + std::to_string(z) + R"(], "components": [{"type": "BoxCollider", "size": [2, 3, 2]}]})";
-  }
-  return R"({"name": "bullets_arena", "objects": [)" + objects + "]}";
-}
-
-// A bullet at a random place in the arena, 0.5 to 6 m up, flying in a random horizontal direction
+// A bullet at a random place inside the play scene's walls, 0.5 to 6 m up, flying in a random horizontal direction
 // tilted by up to 3 degrees: most fly their whole lifetime, some end on a box or the ground.
 engine::Ref<engine::SceneObject> Fire(const engine::Template& bullet) {
-  const Vec3 at{engine::random::Range(-150.0f, 150.0f), engine::random::Range(0.5f, 6.0f),
-                engine::random::Range(-150.0f, 150.0f)};
+  const Vec3 at{engine::random::Range(-140.0f, 140.0f), engine::random::Range(0.5f, 6.0f),
+                engine::random::Range(-140.0f, 140.0f)};
   const engine::Quat aim = engine::Quat::Euler(engine::random::Range(-3.0f, 3.0f), engine::random::Range(0.0f, 360.0f), 0);
   engine::SceneObject* o = engine::Instantiate(bullet, at, aim);
   engine::Destroy(o, kBulletLifeTime * engine::random::Range(0.3f, 1.0f));
@@ -57,7 +41,10 @@ void BM_Bullets1000(benchmark::State& state) {
   Runtime::Reset();
   engine::random::Seed(1);
   auto& rt = Runtime::Get();
-  rt.LoadSceneFromText(ArenaScene(), "bullets_arena");
+  if (!rt.LoadScene("Play")) {
+    state.SkipWithError("the play scene does not load");
+    return;
+  }
   const engine::Template bullet = engine::FindLibraryTemplate(kBulletTemplate);
   if (!bullet) {
     state.SkipWithError("no bullet template");
