@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,9 @@ const char* const kScene = R"({
                      "availableCarUI": "#carPrompt"}]},
     {"name": "ReloadPrompt", "id": "reloadPrompt", "active": false},
     {"name": "CarPrompt", "id": "carPrompt", "active": true},
-    {"name": "CameraRig", "id": "rig", "components": [{"type": "TPSCamera"}]},
+    {"name": "CameraRig", "id": "rig", "components": [{"type": "TPSCamera"}],
+     "children": [{"name": "Main Camera", "tag": "MainCamera", "rotation": [0, 90, 0],
+                   "components": [{"type": "Camera"}]}]},
     {"name": "Hud", "children": [
       {"name": "PeacefulAim", "id": "peaceful", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
       {"name": "EnemyAim", "id": "enemyAim", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
@@ -225,6 +228,8 @@ struct CreationCase {
   std::vector<std::string> errors;
 };
 
+void PrintTo(const CreationCase& c, std::ostream* os) { *os << c.what; }
+
 class PlayerCreationTest : public PlayerBehaviourTest, public ::testing::WithParamInterface<CreationCase> {};
 
 TEST_P(PlayerCreationTest, ReportsConfigurationErrorsAndGoesOn) {
@@ -322,6 +327,8 @@ struct RunCase {
   bool run, fire, crouching, scoping, reloading;
   bool expected;
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.what; }
 
 class PlayerRunTest : public PlayerBehaviourTest, public ::testing::WithParamInterface<RunCase> {};
 
@@ -622,6 +629,8 @@ struct ReloadCase {
   bool starts;
 };
 
+void PrintTo(const ReloadCase& c, std::ostream* os) { *os << c.what; }
+
 class PlayerReloadTest : public PlayerBehaviourTest, public ::testing::WithParamInterface<ReloadCase> {};
 
 TEST_P(PlayerReloadTest, ReloadStartsOnlyWhenItCanAddBullets) {
@@ -727,8 +736,14 @@ TEST_F(PlayerBehaviourTest, GrenadeIsTakenInHandThrownByTheClipAndEndsWithIt) {
   Step(100);  // the throw clip releases the grenade, then ends the throw
   ASSERT_TRUE(player->currentGrenade);
   EXPECT_EQ(grenade->transform().parent(), nullptr);
-  EXPECT_FALSE(grenade->GetComponent<engine::Rigidbody>()->isKinematic);
+  auto* body = grenade->GetComponent<engine::Rigidbody>();
+  EXPECT_FALSE(body->isKinematic);
   EXPECT_FALSE(player->isThrowingGrenade);
+  // Pushed once along the main camera's forward direction (+x here), not the player's (+z).
+  const Vec3 v = body->velocity();
+  EXPECT_GT(v.x, 10.0f);
+  EXPECT_NEAR(v.z, 0.0f, 0.01f * v.x);
+  EXPECT_NEAR(v.y, 0.0f, 0.01f * v.x);
 }
 
 TEST_F(PlayerBehaviourTest, RefusedGrenadeRequestsAreStillCleared) {
@@ -813,6 +828,8 @@ struct DamageCase {
   float expectedHp;
   bool ends;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
 
 class PlayerDamageTest : public PlayerBehaviourTest, public ::testing::WithParamInterface<DamageCase> {};
 
