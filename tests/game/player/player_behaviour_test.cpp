@@ -525,6 +525,49 @@ TEST_F(PlayerBehaviourTest, NoiseFollowsShootingMovementAndJumps) {
 
 // ---- aiming ---------------------------------------------------------------------------------------
 
+struct AimCase {
+  const char* what;
+  bool airborne, run, fire, crouching, reloading, throwing, scoping;
+  bool expected;
+};
+
+void PrintTo(const AimCase& c, std::ostream* os) { *os << c.what; }
+
+class PlayerAimTest : public PlayerBehaviourTest, public ::testing::WithParamInterface<AimCase> {};
+
+TEST_P(PlayerAimTest, AimingDecision) {
+  const AimCase& c = GetParam();
+  SceneOptions o;
+  o.y = c.airborne ? 30.0f : 0.0f;
+  LoadPlayer(o);
+  Settle();
+  ASSERT_EQ(player->IsGrounded(), !c.airborne);
+  input->Walk(c.run ? 1.0f : 0.0f, 0);
+  input->HoldRun(c.run);
+  input->HoldFire(c.fire);
+  player->isCrouching = c.crouching;
+  player->isReloading = c.reloading;
+  weapon()->isReloading = c.reloading;
+  player->isThrowingGrenade = c.throwing;
+  player->isScoping = c.scoping;
+  Step();
+  EXPECT_EQ(player->IsAiming(), c.expected);
+  EXPECT_EQ(anim->GetBool("IsAiming"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerAimTest,
+    ::testing::Values(AimCase{"standing", false, false, false, false, false, false, false, true},
+                      AimCase{"running", false, true, false, false, false, false, false, false},
+                      AimCase{"running_and_firing", false, true, true, false, false, false, false, true},
+                      AimCase{"reloading", false, false, false, false, true, false, false, false},
+                      AimCase{"crouched_and_reloading", false, false, false, true, true, false, false, true},
+                      AimCase{"throwing", false, false, false, false, false, true, false, false},
+                      AimCase{"airborne_throwing", true, false, false, false, false, true, false, true},
+                      AimCase{"airborne_throwing_scoped", true, false, false, false, false, true, true, false},
+                      AimCase{"airborne_reloading", true, false, false, false, true, false, false, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(PlayerBehaviourTest, RunningWithoutFiringLowersTheGunAndReleasesTheLeftHand) {
   LoadPlayer();
   Settle();
@@ -893,6 +936,17 @@ TEST_F(PlayerBehaviourTest, DeathStopsThePlayerAndHidesItsHud) {
   input->jump() = true;
   Step(3);
   EXPECT_TRUE(input->jump());
+}
+
+TEST_F(PlayerBehaviourTest, VictoryAlsoKillsThePlayerBehindTheWinPanel) {
+  LoadPlayer();
+  Settle();
+  auto* gm = Get<GameManager>("GameManager");
+  gm->CloseAll();
+  EXPECT_FALSE(player->IsAlive());
+  EXPECT_FALSE(gm->IsGameEnded());
+  Step(20);
+  EXPECT_TRUE(anim->GetCurrentStateInfo(0).IsName("Death"));
 }
 
 // ---- game notices, cash and rewards ---------------------------------------------------------------
