@@ -395,7 +395,8 @@ void PlayerBehaviour::OnAnimatorMove() {
   } else if (!cc) {
     transform().SetPosition(transform().position() + delta);
   }
-  transform().SetRotation(a->deltaRotation() * transform().rotation());
+  const engine::Quat spin = a->deltaRotation();
+  if (spin != engine::Quat::Identity()) transform().SetRotation(spin * transform().rotation());
 }
 
 // ---- noise ----------------------------------------------------------------------------------------

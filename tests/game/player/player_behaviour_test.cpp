@@ -501,6 +501,20 @@ TEST_F(PlayerBehaviourTest, WalkingComesFromRootMotionThroughTheMover) {
   EXPECT_NEAR(moved.y, 0.0f, 0.05f);
 }
 
+TEST_F(PlayerBehaviourTest, WalkingIntoAWallStopsAtIt) {
+  SceneOptions o;
+  o.extra = R"(, {"name": "Wall", "tag": "Concrete", "position": [0, 1.5, 1.5],
+                  "components": [{"type": "BoxCollider", "size": [10, 3, 1]}]})";
+  LoadPlayer(o);
+  Settle();
+  input->Walk(1, 0);
+  input->HoldRun(true);
+  Step(100);
+  // The wall's near face is at z = 1; the capsule (radius 0.3) stays in front of it.
+  EXPECT_LT(player->transform().position().z, 0.75f);
+  EXPECT_GT(player->transform().position().z, 0.5f);
+}
+
 TEST_F(PlayerBehaviourTest, NoiseFollowsShootingMovementAndJumps) {
   LoadPlayer();
   Settle();
