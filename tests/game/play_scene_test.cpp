@@ -106,6 +106,8 @@ TEST_F(PlayScene, TimelineClimbsJumpsCrouchesFiresReloadsScopesDiesReplaysAndGoe
   EXPECT_NEAR(at(9.8).position.y, 4.2f, 0.15f);
   // Crouched (the mover's capsule shrinks to the crouched height) and stood up again.
   EXPECT_FLOAT_EQ(at(11.0).controllerHeight, 1.2f);
+  EXPECT_GT(at(12.0).position.z, at(11.0).position.z + 0.2f);  // a few steps crouched
+  EXPECT_NEAR(at(12.0).position.y, 4.2f, 0.15f);               // still standing on the roof
   EXPECT_FLOAT_EQ(at(13.0).controllerHeight, 1.8f);
   // Fired until the magazine was empty, then reloaded from the reserve.
   EXPECT_EQ(at(13.4).magazine, 20);
