@@ -145,6 +145,29 @@ TEST_F(PlayScene, TimelineClimbsJumpsCrouchesFiresReloadsScopesDiesReplaysAndGoe
   EXPECT_EQ(log->Count("DesktopInputController: Press Key: Space to jump."), 2u);  // once per run
 }
 
+TEST_F(PlayScene, LeavingAddsTheEarnedCashToTheSaveEveryTime) {
+  auto& rt = engine::Runtime::Get();
+  ASSERT_TRUE(rt.LoadScene("Play"));
+  for (int i = 0; i < 3; ++i) rt.Step(1.0f / 60);
+  Korvath::SaveLoad::SetPlayerCash(100);
+  auto* player = rt.FindWithTag("Player")->GetComponent<Korvath::PlayerBehaviour>();
+  for (int kill = 0; kill < 5; ++kill) player->AddCash();
+  EXPECT_EQ(player->EarnedCash(), 25);
+  auto* gm = Korvath::GameManager::_Instance.get();
+  ASSERT_TRUE(gm);
+  gm->EndGame();  // game over adds nothing
+  EXPECT_EQ(Korvath::SaveLoad::PlayerCash(), 100);
+  gm->SaveData();
+  gm->SaveData();  // the earned cash is not cleared: every save adds it again
+  EXPECT_EQ(Korvath::SaveLoad::PlayerCash(), 150);
+  gm->GoHomeByButton();
+  EXPECT_EQ(Korvath::SaveLoad::PlayerCash(), 175);
+  Korvath::SaveLoad::ResetForTests();
+  Korvath::SaveLoad::LoadPlayerPreferences();  // what the file holds
+  EXPECT_EQ(Korvath::SaveLoad::PlayerCash(), 175);
+  EXPECT_EQ(Korvath::SaveLoad::GetBoughtWeapon(std::string("Val"))->BulletsInMagazine, 20);
+}
+
 TEST_F(PlayScene, SimCommandRunsTheTimelineAndSummarises) {
   auto logFile = dataDir_ / "sim.log";
   std::filesystem::create_directories(dataDir_);
