@@ -4,8 +4,8 @@
 // when walking on the ground), sideways (the horizontal part, sliding along what it meets: walkable
 // slopes are climbed, steeper surfaces are walls), and down (the downward part plus the raise,
 // ending on the first walkable surface, sliding down steep ones). A move whose raise put the
-// capsule onto a steep surface is redone without the raise, so steep slopes cannot be climbed in
-// steps. Walkability is judged by the surface under the contact (a short ray), not by the contact
+// capsule onto a steep surface, or onto ground higher than a step, is redone without the raise, so
+// steep slopes and high ledges cannot be climbed in steps. Walkability is judged by the surface under the contact (a short ray), not by the contact
 // normal, so that stepping over an edge counts as standing on the step. The capsule keeps
 // `skinWidth` from what it touches; an overlap at the start (something moved into it, or the
 // capsule grew) is pushed out first.
@@ -19,7 +19,7 @@ struct CharacterMover {
   ColliderState& self;
   CharacterController& cc;
   btConvexShape* shape;
-  float skin, cosSlope, stepOffset;
+  float skin, cosSlope, stepOffset, halfHeight;
 
   struct Hit {
     bool hit = false;
@@ -86,16 +86,21 @@ struct CharacterMover {
     return h;
   }
 
-  /// The normal of the surface under a contact point: a short ray straight down just inside the
-  /// contact, towards the capsule's axis. Falls back to the contact normal.
+  /// The normal of the surface under a contact point: short rays straight down just beside the
+  /// contact, on both sides of it across the capsule's axis; the most level surface found within a
+  /// few centimetres of the contact wins (at a convex edge that is the face the character stands or
+  /// steps on). Falls back to the contact normal.
   btVector3 SurfaceNormal(const Hit& h, const btVector3& centre) const {
     btVector3 towardsAxis(centre.x() - h.point.x(), 0, centre.z() - h.point.z());
     if (towardsAxis.length2() > 1e-10f) towardsAxis.normalize();
-    btVector3 origin = h.point + btVector3(0, 0.05f, 0) + towardsAxis * 0.02f;
-    std::vector<PhysicsWorld::RayHitRaw> hits;
-    world.SurfaceRay(origin, 0.1f, [this](const ColliderState& c) { return Blocks(c); }, hits);
-    if (!hits.empty()) return ToBt(hits.front().normal);
-    return h.normal;
+    btVector3 best = h.normal;
+    for (float side : {-1.0f, 1.0f}) {
+      btVector3 origin = h.point + btVector3(0, 0.05f, 0) + towardsAxis * (0.02f * side);
+      std::vector<PhysicsWorld::RayHitRaw> hits;
+      world.SurfaceRay(origin, 0.1f, [this](const ColliderState& c) { return Blocks(c); }, hits);
+      if (!hits.empty() && hits.front().normal.y > best.y()) best = ToBt(hits.front().normal);
+    }
+    return best;
   }
 
   bool Walkable(const btVector3& n) const { return n.y() >= cosSlope - 1e-4f; }
@@ -142,6 +147,7 @@ struct CharacterMover {
 
   int Attempt(const btVector3& start, const btVector3& motion, bool useStep, btVector3& end, bool& steepLanding) const {
     int flags = CollisionNone;
+    const float feet = start.y() - halfHeight;
     steepLanding = false;
     btVector3 p = start;
     const btVector3 up(0, 1, 0);
@@ -174,8 +180,10 @@ struct CharacterMover {
       p += dir * move;
       btVector3 left = dir * (length - move);
       const btVector3& n = h.normal;
-      if (n.y() >= cosSlope) {
-        rest = left - n * left.dot(n);  // up the slope
+      // Climbed along: a walkable surface touched no higher than a step above the feet (an edge
+      // higher up is a wall even if the face behind it is level).
+      if (n.y() >= cosSlope && h.point.y() - feet <= stepOffset && Walkable(SurfaceNormal(h, p))) {
+        rest = left - n * left.dot(n);
         continue;
       }
       flags |= CollisionSides;
@@ -208,6 +216,9 @@ struct CharacterMover {
       float move = std::max(0.0f, h.distance - skin);
       p += dir * move;
       if (Walkable(SurfaceNormal(h, p))) {
+        // Landing higher than a step above where the move began: the raise carried the capsule
+        // over an edge it may not climb.
+        if (useStep && h.point.y() - feet > stepOffset + 1e-3f) steepLanding = true;
         flags |= CollisionBelow;
         break;
       }
@@ -272,7 +283,7 @@ int PhysicsWorld::MoveCharacter(CharacterController& cc, Vec3 motion) {
 
   CharacterMover mover{*this, *s, cc, static_cast<btConvexShape*>(s->shape.get()),
                        std::min(cc.skinWidth, s->desc.radius * 0.5f), std::cos(cc.slopeLimit * kDeg2Rad),
-                       std::min(cc.stepOffset, s->desc.height)};
+                       std::min(cc.stepOffset, s->desc.height), s->desc.height / 2};
   btVector3 start = mover.Depenetrate(startT.getOrigin());
   btVector3 m = ToBt(motion);
   bool canStep = mover.stepOffset > 0 && cc.grounded_ && motion.y <= 1e-4f &&

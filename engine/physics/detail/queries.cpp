@@ -19,9 +19,9 @@ Entry* EntryOf(const btCollisionObject* o) { return o ? static_cast<Entry*>(o->g
 /// local unit direction; reports (t, local normal, compound child index). Rays that start inside a
 /// convex shape report nothing for it.
 struct RayShape {
-  using Emit = std::function<void(float t, const btVector3& normal, int child)>;
-  static void Test(const btCollisionShape* shape, const btVector3& o, const btVector3& d, float maxT, int child,
-                   const Emit& emit) {
+  /// One shape that is not a compound: true and (t, local normal) when the ray enters it.
+  static bool TestSingle(const btCollisionShape* shape, const btVector3& o, const btVector3& d, float maxT, float& tOut,
+                         btVector3& nOut) {
     switch (shape->getShapeType()) {
       case BOX_SHAPE_PROXYTYPE: {
         btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
@@ -32,7 +32,7 @@ struct RayShape {
         for (int i = 0; i < 3; ++i) {
           if (o[i] < -h[i] || o[i] > h[i]) inside = false;
           if (std::fabs(d[i]) < 1e-12f) {
-            if (o[i] < -h[i] || o[i] > h[i]) return;
+            if (o[i] < -h[i] || o[i] > h[i]) return false;
             continue;
           }
           float inv = 1.0f / d[i];
@@ -48,24 +48,25 @@ struct RayShape {
             sign = s;
           }
           tmax = std::min(tmax, t2);
-          if (tmin > tmax) return;
+          if (tmin > tmax) return false;
         }
-        if (inside || axis < 0 || tmin < 0 || tmin > maxT) return;
-        btVector3 n(0, 0, 0);
-        n[axis] = sign;
-        emit(tmin, n, child);
-        return;
+        if (inside || axis < 0 || tmin < 0 || tmin > maxT) return false;
+        nOut.setValue(0, 0, 0);
+        nOut[axis] = sign;
+        tOut = tmin;
+        return true;
       }
       case SPHERE_SHAPE_PROXYTYPE: {
         float r = static_cast<const btSphereShape*>(shape)->getRadius();
         float b = o.dot(d), c = o.dot(o) - r * r;
-        if (c <= 0) return;  // inside
+        if (c <= 0) return false;  // inside
         float disc = b * b - c;
-        if (disc < 0) return;
+        if (disc < 0) return false;
         float t = -b - std::sqrt(disc);
-        if (t < 0 || t > maxT) return;
-        emit(t, (o + d * t) / r, child);
-        return;
+        if (t < 0 || t > maxT) return false;
+        tOut = t;
+        nOut = (o + d * t) / r;
+        return true;
       }
       case CAPSULE_SHAPE_PROXYTYPE: {
         auto* cap = static_cast<const btCapsuleShape*>(shape);
@@ -76,7 +77,7 @@ struct RayShape {
         // Inside: distance from the origin to the core segment.
         float oy = o.dot(a);
         btVector3 nearest = a * Clamp(oy, -hh, hh);
-        if ((o - nearest).length2() <= r * r) return;
+        if ((o - nearest).length2() <= r * r) return false;
         float best = BT_LARGE_FLOAT;
         btVector3 bestN;
         btVector3 op = o - a * oy, dp = d - a * d.dot(a);
@@ -104,19 +105,10 @@ struct RayShape {
             bestN = (oc + d * t) / r;
           }
         }
-        if (best <= maxT) emit(best, bestN, child);
-        return;
-      }
-      case COMPOUND_SHAPE_PROXYTYPE: {
-        auto* compound = static_cast<const btCompoundShape*>(shape);
-        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-          const btTransform& ct = compound->getChildTransform(i);
-          btVector3 lo = ct.invXform(o);
-          btVector3 ld = ct.getBasis().transpose() * d;
-          Test(compound->getChildShape(i), lo, ld, maxT, i,
-               [&](float t, const btVector3& n, int) { emit(t, ct.getBasis() * n, i); });
-        }
-        return;
+        if (best > maxT) return false;
+        tOut = best;
+        nOut = bestN;
+        return true;
       }
       case TRIANGLE_MESH_SHAPE_PROXYTYPE: {
         struct Callback : btTriangleRaycastCallback {
@@ -134,30 +126,42 @@ struct RayShape {
         btVector3 to = o + d * maxT;
         Callback cb(o, to);
         const_cast<btBvhTriangleMeshShape*>(static_cast<const btBvhTriangleMeshShape*>(shape))->performRaycast(&cb, o, to);
-        if (cb.best <= 1) {
-          btVector3 n = cb.bestN.normalized();
-          if (n.dot(d) > 0) n = -n;
-          emit(cb.best * maxT, n, child);
-        }
-        return;
+        if (cb.best > 1) return false;
+        nOut = cb.bestN.normalized();
+        if (nOut.dot(d) > 0) nOut = -nOut;
+        tOut = cb.best * maxT;
+        return true;
       }
       default:
-        return;
+        return false;
+    }
+  }
+
+  /// Any shape: calls emit(t, local normal, child index) for the shape, or for each compound child
+  /// the ray enters (child -1 for a plain shape). Compound children are never compounds themselves.
+  template <class Emit>
+  static void Test(const btCollisionShape* shape, const btVector3& o, const btVector3& d, float maxT, Emit&& emit) {
+    float t;
+    btVector3 n;
+    if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
+      if (TestSingle(shape, o, d, maxT, t, n)) emit(t, n, -1);
+      return;
+    }
+    auto* compound = static_cast<const btCompoundShape*>(shape);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      const btTransform& ct = compound->getChildTransform(i);
+      if (TestSingle(compound->getChildShape(i), ct.invXform(o), ct.getBasis().transpose() * d, maxT, t, n)) {
+        emit(t, ct.getBasis() * n, i);
+      }
     }
   }
 };
 
-struct RayCollector : btBroadphaseRayCallback {
+/// Tests a ray against candidate objects and keeps the nearest hit (or every hit).
+struct RayCollector {
   RayCollector(PhysicsWorld& w, const btVector3& from, const btVector3& dir, float length)
-      : world(w), from(from), dir(dir), length(length) {
-    for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1.0f / dir[i];
-      m_signs[i] = m_rayDirectionInverse[i] < 0;
-    }
-    m_lambda_max = length;
-  }
-  bool process(const btBroadphaseProxy* proxy) override {
-    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      : world(w), from(from), dir(dir), length(length) {}
+  bool process(const btCollisionObject* object) {
     Entry* e = EntryOf(object);
     if (!e) return true;
     if (e->kind == Entry::kBody) {
@@ -173,7 +177,7 @@ struct RayCollector : btBroadphaseRayCallback {
     btVector3 o = t.invXform(from);
     btVector3 d = t.getBasis().transpose() * dir;
     float limit = all ? length : bestT;
-    RayShape::Test(object->getCollisionShape(), o, d, limit, -1, [&](float tHit, const btVector3& nLocal, int child) {
+    RayShape::Test(object->getCollisionShape(), o, d, limit, [&](float tHit, const btVector3& nLocal, int child) {
       ColliderState* c = e->kind == Entry::kBody ? world.ColliderOf(object, child) : e->collider;
       if (!c) return;
       if (e->kind == Entry::kBody) {
@@ -226,6 +230,120 @@ bool CheckQuery(const char* query, Vec3 origin, Vec3 direction, float maxDistanc
 
 }  // namespace
 
+// ---- candidates ---------------------------------------------------------------------------------
+
+namespace {
+
+/// Entry distance of a ray (origin o, inverse direction inv) into a box within [0, limit], or -1.
+inline float EnterBox(const btVector3& lo, const btVector3& hi, const btVector3& o, const btVector3& inv, float limit) {
+  float x1 = (lo.x() - o.x()) * inv.x(), x2 = (hi.x() - o.x()) * inv.x();
+  float y1 = (lo.y() - o.y()) * inv.y(), y2 = (hi.y() - o.y()) * inv.y();
+  float z1 = (lo.z() - o.z()) * inv.z(), z2 = (hi.z() - o.z()) * inv.z();
+  float tmin = std::max(std::max(std::min(x1, x2), std::min(y1, y2)), std::max(std::min(z1, z2), 0.0f));
+  float tmax = std::min(std::min(std::max(x1, x2), std::max(y1, y2)), std::min(std::max(z1, z2), limit));
+  return tmin <= tmax ? tmin : -1.0f;
+}
+
+inline bool BoxesOverlap(const btVector3& a0, const btVector3& a1, const btVector3& b0, const btVector3& b1) {
+  return a0.x() <= b1.x() && b0.x() <= a1.x() && a0.y() <= b1.y() && b0.y() <= a1.y() && a0.z() <= b1.z() &&
+         b0.z() <= a1.z();
+}
+
+}  // namespace
+
+template <class Visit>
+void QueryGrid::WalkRay(const btVector3& from, const btVector3& dir, const float& limit, uint32_t stamp,
+                        Visit&& visit) const {
+  const btVector3 inv(dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),
+                      dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
+  auto test = [&](const Item& i) {
+    if (EnterBox(i.lo, i.hi, from, inv, limit) < 0 || i.collider->queryMark == stamp) return;
+    i.collider->queryMark = stamp;
+    visit(i.collider);
+  };
+  for (const Item& i : big_) test(i);
+  if (nx_ == 0) return;
+  // The ray's path over the grid's rectangle, then column by column (a 2D digital walk).
+  const float x0 = ox_, z0 = oz_, x1 = ox_ + nx_ * cell_, z1 = oz_ + nz_ * cell_;
+  float t0 = 0, t1 = limit;
+  auto clip = [&](float o, float d, float lo, float hi) {
+    if (std::fabs(d) < 1e-12f) return o >= lo && o < hi;
+    float a = (lo - o) / d, b = (hi - o) / d;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    return t0 <= t1;
+  };
+  if (!clip(from.x(), dir.x(), x0, x1) || !clip(from.z(), dir.z(), z0, z1)) return;
+  float px = from.x() + dir.x() * t0, pz = from.z() + dir.z() * t0;
+  int ix = std::clamp(static_cast<int>((px - ox_) / cell_), 0, nx_ - 1);
+  int iz = std::clamp(static_cast<int>((pz - oz_) / cell_), 0, nz_ - 1);
+  const int sx = dir.x() > 0 ? 1 : -1, sz = dir.z() > 0 ? 1 : -1;
+  const float big = BT_LARGE_FLOAT;
+  float tMaxX = std::fabs(dir.x()) < 1e-12f ? big : (ox_ + (ix + (sx > 0)) * cell_ - from.x()) / dir.x();
+  float tMaxZ = std::fabs(dir.z()) < 1e-12f ? big : (oz_ + (iz + (sz > 0)) * cell_ - from.z()) / dir.z();
+  const float dX = std::fabs(dir.x()) < 1e-12f ? big : cell_ / std::fabs(dir.x());
+  const float dZ = std::fabs(dir.z()) < 1e-12f ? big : cell_ / std::fabs(dir.z());
+  while (true) {
+    for (const Item& i : cells_[static_cast<std::size_t>(iz) * nx_ + ix]) test(i);
+    float exit = std::min(tMaxX, tMaxZ);
+    if (exit > limit || exit > t1) return;  // a hit nearer than this column's far side ends the walk
+    if (tMaxX < tMaxZ) {
+      ix += sx;
+      tMaxX += dX;
+      if (ix < 0 || ix >= nx_) return;
+    } else {
+      iz += sz;
+      tMaxZ += dZ;
+      if (iz < 0 || iz >= nz_) return;
+    }
+  }
+}
+
+template <class Visit>
+void QueryGrid::WalkBox(const btVector3& lo, const btVector3& hi, uint32_t stamp, Visit&& visit) const {
+  auto test = [&](const Item& i) {
+    if (!BoxesOverlap(lo, hi, i.lo, i.hi) || i.collider->queryMark == stamp) return;
+    i.collider->queryMark = stamp;
+    visit(i.collider);
+  };
+  for (const Item& i : big_) test(i);
+  if (nx_ == 0) return;
+  int ax = std::clamp(static_cast<int>(std::floor((lo.x() - ox_) / cell_)), 0, nx_ - 1);
+  int az = std::clamp(static_cast<int>(std::floor((lo.z() - oz_) / cell_)), 0, nz_ - 1);
+  int bx = std::clamp(static_cast<int>(std::floor((hi.x() - ox_) / cell_)), 0, nx_ - 1);
+  int bz = std::clamp(static_cast<int>(std::floor((hi.z() - oz_) / cell_)), 0, nz_ - 1);
+  for (int z = az; z <= bz; ++z) {
+    for (int x = ax; x <= bx; ++x) {
+      for (const Item& i : cells_[static_cast<std::size_t>(z) * nx_ + x]) test(i);
+    }
+  }
+}
+
+template <class Visit>
+void PhysicsWorld::ForEachRayCandidate(const btVector3& from, const btVector3& dir, const float& limit, Visit&& visit) {
+  RebuildGridIfStale();
+  const uint32_t stamp = ++queryStamp_;
+  grid_.WalkRay(from, dir, limit, stamp, [&](ColliderState* c) { visit(c->object.get()); });
+  const btVector3 inv(dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),
+                      dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
+  for (std::size_t i = 0; i < movers_.size(); ++i) {
+    const btBroadphaseProxy* p = movers_[i]->getBroadphaseHandle();
+    if (EnterBox(p->m_aabbMin, p->m_aabbMax, from, inv, limit) >= 0) visit(movers_[i]);
+  }
+}
+
+template <class Visit>
+void PhysicsWorld::ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, Visit&& visit) {
+  RebuildGridIfStale();
+  const uint32_t stamp = ++queryStamp_;
+  grid_.WalkBox(lo, hi, stamp, [&](ColliderState* c) { visit(c->object.get()); });
+  for (std::size_t i = 0; i < movers_.size(); ++i) {
+    const btBroadphaseProxy* p = movers_[i]->getBroadphaseHandle();
+    if (BoxesOverlap(lo, hi, p->m_aabbMin, p->m_aabbMax)) visit(movers_[i]);
+  }
+}
+
 float PhysicsWorld::QueryLength(Vec3 origin, float maxDistance) const {
   if (std::isfinite(maxDistance)) return maxDistance;
   // "Infinite": far enough to leave everything in the world behind.
@@ -264,8 +382,8 @@ void PhysicsWorld::RayQuery(Vec3 origin, Vec3 dir, float length, LayerMask mask,
   cb.all = all;
   cb.skipBody = skipBody;
   cb.bestT = length;
-  btVector3 to = ToBt(origin + dir * length);
-  broadphase_->rayTest(ToBt(origin), to, cb);
+  ForEachRayCandidate(ToBt(origin), ToBt(dir), cb.all ? cb.length : cb.bestT,
+                      [&cb](const btCollisionObject* o) { cb.process(o); });
   if (all) {
     for (auto& h : cb.hits) hits.push_back({h.collider, h.distance, h.point, h.normal});
   } else if (cb.best.collider) {
@@ -279,7 +397,7 @@ void PhysicsWorld::RayQueryFiltered(Vec3 origin, Vec3 dir, float length,
   RayCollector cb(*this, ToBt(origin), ToBt(dir), length);
   cb.bestT = length;
   cb.filter = filter;
-  broadphase_->rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
+  ForEachRayCandidate(ToBt(origin), ToBt(dir), cb.bestT, [&cb](const btCollisionObject* o) { cb.process(o); });
   if (cb.best.collider) hits.push_back({cb.best.collider, cb.best.distance, cb.best.point, cb.best.normal});
 }
 
@@ -289,10 +407,10 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float max
   Vec3 d = dir.Normalized();
   if (d.SqrLength() == 0 || !(maxDistance >= 0)) return std::nullopt;
   Sync();
-  std::vector<RayHitRaw> hits;
-  RayQuery(origin, d, QueryLength(origin, maxDistance), mask, triggers, false, nullptr, hits);
-  if (hits.empty()) return std::nullopt;
-  return MakeHit(hits.front());
+  rayScratch_.clear();  // kept between calls: no allocation per ray
+  RayQuery(origin, d, QueryLength(origin, maxDistance), mask, triggers, false, nullptr, rayScratch_);
+  if (rayScratch_.empty()) return std::nullopt;
+  return MakeHit(rayScratch_.front());
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, LayerMask mask,
@@ -328,7 +446,7 @@ const btCollisionObject* PhysicsWorld::CastWheelRay(const BodyState& body, const
     }
     return true;
   };
-  broadphase_->rayTest(from, to, cb);
+  ForEachRayCandidate(from, delta / length, cb.bestT, [&cb](const btCollisionObject* o) { cb.process(o); });
   if (!cb.best.collider) return nullptr;
   point = ToBt(cb.best.point);
   normal = ToBt(cb.best.normal);
@@ -414,6 +532,86 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
 
 }  // namespace
 
+namespace {
+
+/// The point of triangle abc nearest to p.
+btVector3 ClosestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c) {
+  btVector3 ab = b - a, ac = c - a, ap = p - a;
+  float d1 = ab.dot(ap), d2 = ac.dot(ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  btVector3 bp = p - b;
+  float d3 = ab.dot(bp), d4 = ac.dot(bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+  btVector3 cp = p - c;
+  float d5 = ab.dot(cp), d6 = ac.dot(cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+  float va = d3 * d6 - d5 * d4;
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  float denom = 1 / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+}  // namespace
+
+btTransform PhysicsWorld::ShapePose(const ColliderState& s) const {
+  if (s.object && s.inWorld) return s.object->getWorldTransform();
+  if (s.body && s.childIndex >= 0 && s.body->inWorld) {
+    auto* compound = static_cast<const btCompoundShape*>(s.body->shape.get());
+    return s.body->body->getWorldTransform() * compound->getChildTransform(s.childIndex);
+  }
+  btTransform t;
+  Vec3 p;
+  Quat q;
+  ShapeWorldPose(*s.collider, s.desc, p, q);
+  t = MakeTransform(p, q);
+  return t;
+}
+
+Vec3 PhysicsWorld::ClosestPointOn(const ColliderState& s, Vec3 point) const {
+  const ShapeDesc& d = s.desc;
+  btTransform pose = ShapePose(s);
+  btVector3 l = pose.invXform(ToBt(point));
+  btVector3 out = l;
+  switch (d.kind) {
+    case ShapeKind::None:
+      return point;
+    case ShapeKind::Box:
+      for (int i = 0; i < 3; ++i) out[i] = Clamp(l[i], -d.halfExtents[i], d.halfExtents[i]);
+      break;
+    case ShapeKind::Sphere:
+      if (l.length() > d.radius) out = l.normalized() * d.radius;
+      break;
+    case ShapeKind::Capsule:
+    case ShapeKind::Character: {
+      int axis = d.kind == ShapeKind::Character ? 1 : d.axis;
+      float half = d.height / 2 - d.radius;
+      btVector3 core(0, 0, 0);
+      core[axis] = Clamp(l[axis], -half, half);
+      btVector3 off = l - core;
+      out = off.length() > d.radius ? core + off.normalized() * d.radius : l;
+      break;
+    }
+    case ShapeKind::Mesh: {
+      float best = BT_LARGE_FLOAT;
+      for (std::size_t i = 0; i + 2 < s.meshIndices.size(); i += 3) {
+        btVector3 q = ClosestOnTriangle(l, s.meshVertices[s.meshIndices[i]], s.meshVertices[s.meshIndices[i + 1]],
+                                        s.meshVertices[s.meshIndices[i + 2]]);
+        float dist = (q - l).length2();
+        if (dist < best) {
+          best = dist;
+          out = q;
+        }
+      }
+      break;
+    }
+  }
+  return FromBt(pose * out);
+}
+
 std::vector<Ref<Collider>> PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, bool triggers) {
   std::vector<Ref<Collider>> out;
   if (!Finite(center) || !Finite(radius) || radius < 0) {
@@ -422,17 +620,25 @@ std::vector<Ref<Collider>> PhysicsWorld::OverlapSphere(Vec3 center, float radius
     return out;
   }
   Sync();
-  btSphereShape sphere(std::max(radius, 1e-4f));
-  btCollisionObject probe;
-  probe.setCollisionShape(&sphere);
-  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-  OverlapCollector cb(*this, &probe);
-  cb.mask = mask;
-  cb.triggers = triggers;
-  world_->contactTest(&probe, cb);
-  std::vector<ColliderState*> found(cb.found.begin(), cb.found.end());
+  std::vector<ColliderState*> found;
+  auto consider = [&](ColliderState* s) {
+    if (s->trigger && !triggers) return;
+    if (!mask.Contains(s->layer)) return;
+    if (Distance(ClosestPointOn(*s, center), center) <= radius + 1e-4f) found.push_back(s);
+  };
+  btVector3 c = ToBt(center), r(radius, radius, radius);
+  ForEachBoxCandidate(c - r, c + r, [&](const btCollisionObject* o) {
+    Entry* e = EntryOf(o);
+    if (!e) return;
+    if (e->kind == Entry::kBody) {
+      for (ColliderState* child : e->body->children) consider(child);
+    } else {
+      consider(e->collider);
+    }
+  });
   std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->serial < b->serial; });
-  for (ColliderState* c : found) out.push_back(c->ref);
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  for (ColliderState* s : found) out.push_back(s->ref);
   return out;
 }
 

@@ -35,7 +35,6 @@ WheelKey WheelKeyOf(const WheelCollider& w) {
 
 void PhysicsWorld::RemoveVehicle(BodyState& b) {
   if (!b.vehicle) return;
-  world_->removeAction(b.vehicle->vehicle.get());
   for (WheelState* w : b.vehicle->wheels) w->index = -1;
   b.vehicle.reset();
 }
@@ -105,8 +104,7 @@ void PhysicsWorld::RebuildVehicle(BodyState& b) {
     ws->index = v->vehicle->getNumWheels() - 1;
     v->wheels.push_back(ws);
   }
-  v->vehicle->resetSuspension();
-  world_->addAction(v->vehicle.get());
+  v->vehicle->resetSuspension();  // updated by FixedStep before each step, not as a world action
   b.vehicle = std::move(v);
 }
 

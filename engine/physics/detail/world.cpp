@@ -320,6 +320,13 @@ void PhysicsWorld::AddOwnObject(ColliderState& s) {
   o.setInterpolationWorldTransform(t);
   world_->addCollisionObject(&o, kAllGroups, kAllGroups);
   s.inWorld = true;
+  if (s.entry.kind == Entry::kStatic) {
+    btVector3 lo, hi;
+    s.shape->getAabb(t, lo, hi);
+    grid_.Insert(&s, lo, hi);
+  } else {
+    AddMover(&o);
+  }
   s.poseKey = s.entry.kind == Entry::kAttachedTrigger ? ChainKey(s.collider->transform(), &s.body->rb->transform())
                                                       : ChainKey(s.collider->transform(), nullptr);
 }
@@ -330,7 +337,33 @@ void PhysicsWorld::RemoveOwnObject(ColliderState& s) {
   s.object->getCollisionShape()->getAabb(s.object->getWorldTransform(), lo, hi);
   world_->removeCollisionObject(s.object.get());
   s.inWorld = false;
+  grid_.Remove(&s);
+  RemoveMover(s.object.get());
   WakeAround(lo, hi);
+}
+
+void PhysicsWorld::AddMover(btCollisionObject* o) {
+  if (std::find(movers_.begin(), movers_.end(), o) == movers_.end()) movers_.push_back(o);
+}
+
+void PhysicsWorld::RemoveMover(btCollisionObject* o) {
+  auto it = std::find(movers_.begin(), movers_.end(), o);
+  if (it != movers_.end()) movers_.erase(it);
+}
+
+void PhysicsWorld::RebuildGridIfStale() {
+  if (!grid_.Stale()) return;
+  std::vector<ColliderState*> statics;
+  std::vector<btVector3> lo, hi;
+  for (auto& s : colliders_) {
+    if (s->entry.kind != Entry::kStatic || !s->inWorld || !s->object) continue;
+    btVector3 a, b;
+    s->shape->getAabb(s->object->getWorldTransform(), a, b);
+    statics.push_back(s.get());
+    lo.push_back(a);
+    hi.push_back(b);
+  }
+  grid_.Build(statics, lo, hi);
 }
 
 void PhysicsWorld::Attach(ColliderState& s, BodyState* body) {
@@ -390,10 +423,10 @@ void PhysicsWorld::Detach(ColliderState& s) {
 
 void PhysicsWorld::RemoveBodyFromWorld(BodyState& b) {
   if (!b.inWorld) return;
-  if (b.vehicle) world_->removeAction(b.vehicle->vehicle.get());
   btVector3 lo, hi;
   b.body->getAabb(lo, hi);
   world_->removeRigidBody(b.body.get());
+  RemoveMover(b.body.get());
   b.inWorld = false;
   for (ColliderState* c : b.children) c->inWorld = false;
   for (ColliderState* t : b.triggers) RemoveOwnObject(*t);
@@ -458,6 +491,7 @@ void PhysicsWorld::RebuildBody(BodyState& b) {
   b.lastGood = bodyT;
   ApplyMassAndFlags(b);
   world_->addRigidBody(b.body.get(), kAllGroups, kAllGroups);
+  AddMover(b.body.get());
   b.inWorld = true;
   b.poseKey = ChainKey(t, nullptr);
   b.structureDirty = false;
@@ -547,8 +581,9 @@ void PhysicsWorld::ApplyBodySettings(BodyState& b, bool force) {
   if (kinematicChanged) {
     b.kinematic = rb.isKinematic;
     // Mesh children may become (in)valid: every collider of the body is placed again.
-    for (ColliderState* c : std::vector<ColliderState*>(b.children)) Detach(*c);
-    for (ColliderState* c : std::vector<ColliderState*>(b.triggers)) Detach(*c);
+    for (auto& c : colliders_) {
+      if (c->body == &b) Detach(*c);
+    }
     RemoveBodyFromWorld(b);
     dirty_ = true;
     if (!b.kinematic) {
@@ -691,6 +726,7 @@ void PhysicsWorld::SyncPoses(float step, bool afterMove) {
       WakeAround(lo, hi);
       s.shape->getAabb(t, lo, hi);
       WakeAround(lo, hi);
+      grid_.Insert(&s, lo, hi);
     }
   }
   for (auto& bp : bodies_) {
@@ -813,6 +849,7 @@ void PhysicsWorld::WriteBack() {
     btTransform obj = body.getWorldTransform() * btTransform(btQuaternion::getIdentity(), ToBt(-b.com));
     t.SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()).Normalized());
     b.poseKey = ChainKey(t, nullptr);
+    world_->updateSingleAabb(&body);  // queries between steps see where the body went
     UpdateAttachedTriggers(b);
   }
 }
@@ -836,7 +873,13 @@ void PhysicsWorld::FixedStep(float step) {
     b->body->setDamping(DampingFor(b->rb->drag, dt), DampingFor(b->rb->angularDrag, dt));
   }
   UpdateVehicles(dt);
-  for (int i = 0; i < n; ++i) world_->stepSimulation(dt, 0, dt);
+  for (int i = 0; i < n; ++i) {
+    // Wheels push before the step integrates (so that a car at rest reads no speed).
+    for (auto& b : bodies_) {
+      if (b->vehicle && b->inWorld) b->vehicle->vehicle->updateVehicle(dt);
+    }
+    world_->stepSimulation(dt, 0, dt);
+  }
   WriteBack();
   CollectAndDeliver();
   DrainPendingExits();
@@ -1256,51 +1299,20 @@ Bounds PhysicsWorld::ColliderBounds(const Collider& c) {
 
 Vec3 PhysicsWorld::ClosestPoint(const Collider& c, Vec3 point) {
   Sync();
-  ColliderState* s = c.state_;
-  ShapeDesc local;
-  const ShapeDesc* d = s ? &s->desc : nullptr;
-  if (!d) {
-    local = DescribeShape(c, c.transform().lossyScale(), false);
-    d = &local;
+  if (!Finite(point)) return point;
+  if (c.state_ && c.state_->shape) return ClosestPointOn(*c.state_, point);
+  ColliderState loose;  // not in the world: the shape where its transform puts it
+  loose.collider = const_cast<Collider*>(&c);
+  loose.desc = DescribeShape(c, c.transform().lossyScale(), false);
+  if (loose.desc.kind == ShapeKind::Mesh) {
+    for (const auto& v : loose.desc.vertices) loose.meshVertices.push_back(ToBt(v));
+    loose.meshIndices = loose.desc.indices;
   }
   Vec3 p;
   Quat q;
-  ShapeWorldPose(c, *d, p, q);
-  if (!Finite(p) || !Finite(q) || !Finite(point)) return point;
-  Vec3 l = q.Inverse() * (point - p);
-  Vec3 out = l;
-  switch (d->kind) {
-    case ShapeKind::None:
-      return point;
-    case ShapeKind::Box:
-      for (int i = 0; i < 3; ++i) out[i] = Clamp(l[i], -d->halfExtents[i], d->halfExtents[i]);
-      break;
-    case ShapeKind::Sphere:
-      if (l.Length() > d->radius) out = l.Normalized() * d->radius;
-      break;
-    case ShapeKind::Capsule:
-    case ShapeKind::Character: {
-      int axis = d->kind == ShapeKind::Character ? 1 : d->axis;
-      float half = d->height / 2 - d->radius;
-      Vec3 core;
-      core[axis] = Clamp(l[axis], -half, half);
-      Vec3 off = l - core;
-      out = off.Length() > d->radius ? core + off.Normalized() * d->radius : l;
-      break;
-    }
-    case ShapeKind::Mesh: {
-      Vec3 lo = d->vertices.front(), hi = lo;
-      for (const auto& v : d->vertices) {
-        for (int i = 0; i < 3; ++i) {
-          lo[i] = std::min(lo[i], v[i]);
-          hi[i] = std::max(hi[i], v[i]);
-        }
-      }
-      for (int i = 0; i < 3; ++i) out[i] = Clamp(l[i], lo[i], hi[i]);
-      break;
-    }
-  }
-  return p + q * out;
+  ShapeWorldPose(c, loose.desc, p, q);
+  if (!Finite(p) || !Finite(q)) return point;
+  return ClosestPointOn(loose, point);
 }
 
 void PhysicsWorld::WakeBody(BodyState& b) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/runtime.h"
+#include "engine/physics/detail/query_grid.h"
 #include "engine/physics/detail/shape.h"
 #include "engine/physics/physics.h"
 
@@ -80,6 +81,10 @@ struct ColliderState {
   bool badPoseReported = false;
   int layer = 0;
   bool trigger = false;
+  // Place in the query grid (static colliders only).
+  bool inGrid = false;
+  int gridX0 = -1, gridZ0 = 0, gridX1 = 0, gridZ1 = 0;
+  uint32_t queryMark = 0;  // the last query that looked at it
 };
 
 struct BodyState {
@@ -189,6 +194,10 @@ class PhysicsWorld : public System {
   Bounds ColliderBounds(const Collider& c);
   /// The point of the collider's shape nearest to `point` (itself when inside).
   Vec3 ClosestPoint(const Collider& c, Vec3 point);
+  /// The same for a registered collider, at the pose the world has for it.
+  Vec3 ClosestPointOn(const ColliderState& s, Vec3 point) const;
+  /// World pose of a collider's shape as the world has it.
+  btTransform ShapePose(const ColliderState& s) const;
   BodyState* Body(const Rigidbody& rb);
   void ApplyBodySettings(BodyState& b, bool force);
   void WakeBody(BodyState& b);
@@ -305,6 +314,16 @@ class PhysicsWorld : public System {
   void SurfaceRay(const btVector3& origin, float length, const std::function<bool(const ColliderState&)>& filter,
                   std::vector<RayHitRaw>& hits);
   float QueryLength(Vec3 origin, float maxDistance) const;
+  /// Calls visit(object) for every collision object whose box the ray may reach before `limit`
+  /// (static colliders from the grid, moving ones from `movers_`).
+  template <class Visit>
+  void ForEachRayCandidate(const btVector3& from, const btVector3& dir, const float& limit, Visit&& visit);
+  /// Calls visit(object) for every collision object whose box overlaps lo..hi.
+  template <class Visit>
+  void ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, Visit&& visit);
+  void RebuildGridIfStale();
+  void AddMover(btCollisionObject* o);
+  void RemoveMover(btCollisionObject* o);
   RaycastHit MakeHit(const RayHitRaw& raw) const;
 
   // Character mover.
@@ -333,6 +352,10 @@ class PhysicsWorld : public System {
   float lastStep_ = 0.02f;
   uint64_t bodySerial_ = 0;
   uint64_t wheelSerial_ = 0;
+  QueryGrid grid_;                        // static colliders, for queries
+  std::vector<btCollisionObject*> movers_;  // every other object in the world, for queries
+  uint32_t queryStamp_ = 0;
+  std::vector<RayHitRaw> rayScratch_;
 };
 
 }  // namespace engine::physics_detail

@@ -39,6 +39,14 @@ class PhysicsTest : public korvath_test::SceneTest {
   void Steps(int n) {
     for (int i = 0; i < n; ++i) rt().Step(rt().fixedStep());
   }
+  /// Error lines of the physics (other modules' complaints about the test scenes left out).
+  std::size_t PhysicsErrors() {
+    std::size_t n = 0;
+    for (const auto& e : log_->Entries()) {
+      if (e.level == engine::log::Level::Error && e.text.rfind("NavigationSystem", 0) != 0) ++n;
+    }
+    return n;
+  }
   engine::Vec3 Pos(const std::string& name) { return Find(name)->transform().position(); }
   std::vector<std::string> TakeEvents() { return std::exchange(Events(), {}); }
   /// Events that name `receiver` as the receiving side.
