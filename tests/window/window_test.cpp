@@ -1,0 +1,412 @@
+// The game in a window, under a virtual X server: `korvath play` runs a scene for a short while
+// and writes its last frame; the picture must show the world (many colours where no UI covers it)
+// and the HUD (each opaque image in its colour where the engine laid it out, each translucent
+// touch control blended over the world). The layout the pixels are checked against comes from
+// the same scene run headless in this process with the same input and frames.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <stb/stb_image.h>
+
+#include "engine/core/runtime.h"
+#include "engine/input/input_timeline.h"
+#include "engine/platform/host.h"
+#include "engine/platform/log.h"
+#include "engine/platform/paths.h"
+#include "engine/platform/screen.h"
+#include "engine/render/gl/ui_painter.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/ui_system.h"
+#include "game/input/input_controller_selector.h"
+#include "game/input/mobile_input_controller.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = KORVATH_SOURCE_DIR;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  bool ok() const { return width > 0; }
+  /// The pixel at screen point (x, y): origin lower-left, y up, as the engine's UI.
+  const uint8_t* At(float x, float y) const {
+    const int col = std::clamp(static_cast<int>(x), 0, width - 1);
+    const int row = std::clamp(height - 1 - static_cast<int>(y), 0, height - 1);
+    return &rgba[(static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(col)) * 4];
+  }
+};
+
+Picture LoadPng(const fs::path& file) {
+  Picture p;
+  int channels = 0;
+  unsigned char* data = stbi_load(file.string().c_str(), &p.width, &p.height, &channels, 4);
+  if (!data) return Picture{};
+  p.rgba.assign(data, data + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
+  stbi_image_free(data);
+  return p;
+}
+
+/// A UI graphic as the engine laid it out: where and what colour, in draw order.
+struct Drawn {
+  std::string path;
+  engine::Rect rect;
+  engine::Color color;
+  bool image = false;
+  bool plain = false;  // an image without a texture, fully drawn
+  bool visible = false;  // anything shows (not fully transparent, or a non-empty text)
+  engine::Rect cover;    // where it may put pixels: the rectangle, or for a text a generous box round its letters
+};
+
+/// A box sure to hold a label's letters: each letter at most one em wide (Latin ones 0.62 em),
+/// lines 1.25 em, wrapped at the rectangle's width and placed by the alignment.
+engine::Rect TextBox(const engine::Text& text, engine::Rect r) {
+  engine::Canvas* canvas = text.rectTransform() ? text.rectTransform()->canvas() : nullptr;
+  const float em = static_cast<float>(text.fontSize) * (canvas ? canvas->ScaleFactor() : 1.0f);
+  float line = 0, widest = 0;
+  int lines = 1;
+  for (uint32_t cp : engine::gl::DecodeUtf8(text.text)) {
+    if (cp == '\n') {
+      widest = std::max(widest, line);
+      line = 0;
+      ++lines;
+      continue;
+    }
+    const float w = em * (cp < 0x2E80 ? 0.62f : 1.0f);
+    if (line + w > r.width && line > 0) {
+      widest = std::max(widest, line);
+      line = 0;
+      ++lines;
+    }
+    line += w;
+  }
+  widest = std::max(widest, line);
+  const float h = em * 1.25f * static_cast<float>(lines);
+  const int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
+  const float x = column == 0 ? r.x : column == 1 ? r.x + (r.width - widest) / 2 : r.x + r.width - widest;
+  const float top = r.y + r.height;
+  const float y = row == 0 ? top - h : row == 1 ? r.y + (r.height - h) / 2 : r.y;
+  return {x - 4, y - 4, widest + 8, h + 8};
+}
+
+struct Layout {
+  std::vector<Drawn> graphics;
+  bool hasTouchController = false;
+};
+
+struct PlayRun {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr
+  Picture picture;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("korvath-window-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    content_ = root_ / "content";
+    fs::copy(kSource / "data", content_, fs::copy_options::recursive);
+    fs::copy_file(kSource / "tests/window/window_check.json", content_ / "scenes/window_check.json");
+    nlohmann::json list = nlohmann::json::parse(std::ifstream(content_ / "scenes/list.json"));
+    list["scenes"].push_back("window_check");
+    std::ofstream(content_ / "scenes/list.json") << list.dump(2);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void TearDown() override {
+    Korvath::InputControllerSelector::SetTouchControls(false);
+    engine::Runtime::Reset();
+    engine::SetContentDirectory("");
+    engine::SetScreenSize(1280, 720);
+  }
+
+  /// Runs `korvath play` with these arguments under xvfb-run (or without a display when asked).
+  static PlayRun Play(const std::string& name, const std::vector<std::string>& args, bool withDisplay = true) {
+    PlayRun r;
+    const fs::path shot = root_ / (name + ".png");
+    const fs::path out = root_ / (name + ".log");
+    std::string cmd = "cd " + Quote(root_.string()) + " && env";
+    if (!withDisplay) cmd += " -u DISPLAY -u WAYLAND_DISPLAY";
+    cmd += " KORVATH_CONTENT=" + Quote(content_.string());
+    if (withDisplay) {
+      // Found when the build was configured, else looked up on the PATH now.
+      std::string xvfb = KORVATH_XVFB_RUN;
+      if (xvfb.empty() || xvfb.find("NOTFOUND") != std::string::npos) xvfb = "xvfb-run";
+      cmd += " " + Quote(xvfb) + " -a -s '-screen 0 1920x1080x24'";
+    }
+    cmd += " " + Quote(KORVATH_BINARY) + " play --data-dir " + Quote((root_ / "user").string());
+    for (const std::string& a : args) cmd += " " + Quote(a == "$SHOT" ? shot.string() : a);
+    cmd += " > " + Quote(out.string()) + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(out);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    r.output = ss.str();
+    r.picture = LoadPng(shot);
+    return r;
+  }
+  static std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  }
+
+  /// The scene's UI after `frames` frames of 1/60 s, headless, at the window's size.
+  static Layout Expected(const std::string& scene, int width, int height, long frames, bool touch,
+                         const std::string& timeline = "") {
+    engine::SetContentDirectory(content_);
+    engine::SetScreenSize(width, height);
+    engine::SetDataDirectory(root_ / "headless");
+    Korvath::InputControllerSelector::SetTouchControls(touch);
+    engine::log::ScopedCapture quiet;
+    engine::Runtime::Reset();
+    engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
+    Layout layout;
+    if (!engine::Runtime::Get().LoadScene(scene)) return layout;
+    if (!timeline.empty()) {
+      engine::InputSystem::Get().SetBackend(
+          std::make_unique<engine::ScriptedInputBackend>(engine::LoadInputTimeline(timeline), false));
+    }
+    for (long i = 0; i < frames; ++i) engine::Runtime::Get().Step(1.0f / 60.0f);
+    engine::UiSystem::Get().RefreshLayout();
+    for (engine::Graphic* g : engine::UiSystem::Get().DrawList()) {
+      Drawn d;
+      d.path = g->object().Path();
+      d.rect = g->rectTransform() ? g->rectTransform()->ScreenRect() : engine::Rect{};
+      d.color = g->color;
+      auto* image = dynamic_cast<engine::Image*>(g);
+      auto* text = dynamic_cast<engine::Text*>(g);
+      d.image = image != nullptr;
+      const bool textureFile = image && !image->sprite.empty() &&
+                               (fs::exists(content_ / "textures" / (image->sprite + ".png")) ||
+                                fs::exists(content_ / "textures" / (image->sprite + ".jpg")));
+      d.plain = image && !textureFile && image->fillAmount >= 1;
+      d.visible = g->color.a > 0.01f && (image || (text && !text->text.empty()));
+      d.cover = text ? TextBox(*text, d.rect) : d.rect;
+      layout.graphics.push_back(d);
+    }
+    layout.hasTouchController = engine::Runtime::Get().FindObjectOfType<Korvath::MobileInputController>() != nullptr;
+    engine::Runtime::Reset();
+    engine::SetDataDirectory("");
+    return layout;
+  }
+
+  /// A point inside graphic `i` that no graphic drawn after it covers, if there is one.
+  static std::optional<engine::Vec2> OpenPoint(const Layout& l, std::size_t i) {
+    const engine::Rect r = l.graphics[i].rect;
+    if (r.width < 8 || r.height < 8) return std::nullopt;
+    // The centre first, then a grid that reaches to 3 pixels inside the edges.
+    std::vector<engine::Vec2> candidates{{std::floor(r.x + r.width / 2) + 0.5f, std::floor(r.y + r.height / 2) + 0.5f}};
+    for (int gy = 0; gy <= 8; ++gy) {
+      for (int gx = 0; gx <= 8; ++gx) {
+        candidates.push_back({std::floor(r.x + 3 + (r.width - 7) * static_cast<float>(gx) / 8.0f) + 0.5f,
+                              std::floor(r.y + 3 + (r.height - 7) * static_cast<float>(gy) / 8.0f) + 0.5f});
+      }
+    }
+    for (const engine::Vec2& p : candidates) {
+      bool covered = false;
+      for (std::size_t j = i + 1; j < l.graphics.size() && !covered; ++j) {
+        const Drawn& o = l.graphics[j];
+        if (!o.visible) continue;
+        // A margin of two pixels against the edges of text glyphs and of rounding.
+        const engine::Rect m{o.cover.x - 2, o.cover.y - 2, o.cover.width + 4, o.cover.height + 4};
+        covered = m.Contains(p);
+      }
+      if (!covered) return p;
+    }
+    return std::nullopt;
+  }
+
+  static bool Covered(const Layout& l, engine::Vec2 p) {
+    for (const Drawn& d : l.graphics) {
+      if (!d.visible) continue;
+      const engine::Rect m{d.cover.x - 1, d.cover.y - 1, d.cover.width + 2, d.cover.height + 2};
+      if (m.Contains(p)) return true;
+    }
+    return false;
+  }
+
+  static int Level(float v) { return static_cast<int>(std::lround(engine::Clamp01(v) * 255.0f)); }
+
+  /// Every opaque plain image shows in its own colour. Returns how many were checked.
+  static int ExpectHud(const Layout& l, const Picture& pic) {
+    int checked = 0;
+    for (std::size_t i = 0; i < l.graphics.size(); ++i) {
+      const Drawn& d = l.graphics[i];
+      if (!d.plain || d.color.a < 0.99f) continue;
+      auto p = OpenPoint(l, i);
+      if (!p) continue;
+      const uint8_t* px = pic.At(p->x, p->y);
+      const int want[3] = {Level(d.color.r), Level(d.color.g), Level(d.color.b)};
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(px[c], want[c], 6) << d.path << " at " << p->x << ", " << p->y << " channel " << c;
+      }
+      ++checked;
+    }
+    return checked;
+  }
+
+  /// Where no UI covers the picture, the world shows: a good part of the screen in many colours,
+  /// not one flat fill.
+  static void ExpectWorld(const Layout& l, const Picture& pic) {
+    std::map<int, int> colours;
+    int open = 0;
+    for (int y = 0; y < pic.height; y += 3) {
+      for (int x = 0; x < pic.width; x += 3) {
+        const engine::Vec2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+        if (Covered(l, p)) continue;
+        const uint8_t* px = pic.At(p.x, p.y);
+        ++colours[(px[0] >> 4) << 8 | (px[1] >> 4) << 4 | (px[2] >> 4)];
+        ++open;
+      }
+    }
+    const int all = ((pic.width + 2) / 3) * ((pic.height + 2) / 3);
+    ASSERT_GT(open, all / 5) << "the UI covers nearly all of the screen";
+    int most = 0;
+    for (const auto& [c, n] : colours) most = std::max(most, n);
+    EXPECT_GE(colours.size(), 12u) << "the world area is nearly blank";
+    EXPECT_LT(most, open * 9 / 10) << "one colour fills the world area";
+  }
+
+  /// Translucent controls of the touch picture are their colours blended, in draw order, over the
+  /// desktop picture's world at the same place. Returns how many were checked.
+  static int ExpectBlended(const Layout& touch, const Picture& touchPic, const Layout& desktop,
+                           const Picture& desktopPic) {
+    int checked = 0;
+    for (std::size_t i = 0; i < touch.graphics.size(); ++i) {
+      const Drawn& d = touch.graphics[i];
+      if (!d.plain || d.color.a < 0.1f || d.color.a >= 0.99f) continue;
+      auto p = OpenPoint(touch, i);
+      if (!p || Covered(desktop, *p)) continue;
+      // What lies under it must be plain images too, or the blend cannot be worked out.
+      bool known = true;
+      float want[3];
+      const uint8_t* under = desktopPic.At(p->x, p->y);
+      for (int k = 0; k < 3; ++k) want[k] = static_cast<float>(under[k]);
+      for (std::size_t j = 0; j <= i && known; ++j) {
+        const Drawn& o = touch.graphics[j];
+        if (!o.visible || !o.cover.Contains(*p)) continue;
+        if (!o.plain) {
+          known = false;
+          break;
+        }
+        const float c[3] = {o.color.r, o.color.g, o.color.b};
+        for (int k = 0; k < 3; ++k) want[k] = o.color.a * 255.0f * c[k] + (1 - o.color.a) * want[k];
+      }
+      if (!known) continue;
+      const uint8_t* over = touchPic.At(p->x, p->y);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(over[k], want[k], 8) << d.path << " at " << p->x << ", " << p->y << " channel " << k;
+      }
+      ++checked;
+    }
+    return checked;
+  }
+
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  static fs::path root_;
+  static fs::path content_;
+};
+
+fs::path WindowTest::root_;
+fs::path WindowTest::content_;
+
+TEST_F(WindowTest, TheWorldAndTheHudShowAndTheTouchLayoutBlendsOverThem) {
+  const PlayRun desktop = Play("desktop", {"--scene", "window_check", "--window", "960x540", "--seconds", "1",
+                                       "--screenshot", "$SHOT"});
+  ASSERT_EQ(desktop.exitCode, 0) << desktop.output;
+  ASSERT_TRUE(desktop.picture.ok()) << desktop.output;
+  EXPECT_EQ(desktop.picture.width, 960);
+  EXPECT_EQ(desktop.picture.height, 540);
+  // A missing sound card is one line, not a stop; a present one is one line too.
+  EXPECT_EQ(Count(desktop.output, "Audio: no audio device") + Count(desktop.output, "Audio: sound through"), 1)
+      << desktop.output;
+  EXPECT_EQ(desktop.output.find("ALSA lib"), std::string::npos) << desktop.output;  // the sound library's own chatter
+  EXPECT_NE(desktop.output.find("summary: scene window_check, frames 60"), std::string::npos) << desktop.output;
+
+  const Layout desktopLayout = Expected("window_check", 960, 540, 60, false);
+  EXPECT_GE(ExpectHud(desktopLayout, desktop.picture), 3);
+  ExpectWorld(desktopLayout, desktop.picture);
+
+  const PlayRun touch = Play("touch", {"--scene", "window_check", "--window", "960x540", "--seconds", "1",
+                                   "--screenshot", "$SHOT", "--touch"});
+  ASSERT_EQ(touch.exitCode, 0) << touch.output;
+  ASSERT_TRUE(touch.picture.ok()) << touch.output;
+  const Layout touchLayout = Expected("window_check", 960, 540, 60, true);
+  ASSERT_TRUE(touchLayout.hasTouchController);
+  EXPECT_GE(ExpectHud(touchLayout, touch.picture), 3);
+  EXPECT_GE(ExpectBlended(touchLayout, touch.picture, desktopLayout, desktop.picture), 8);
+}
+
+TEST_F(WindowTest, TheModulesDemoShowsItsUi) {
+  const PlayRun r = Play("modules", {"--scene", "modules_demo", "--seconds", "1", "--screenshot", "$SHOT",
+                                 "--input", "input/modules_demo.txt"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_TRUE(r.picture.ok()) << r.output;
+  const Layout l = Expected("modules_demo", 1280, 720, 60, false, (content_ / "input/modules_demo.txt").string());
+  // The background, the slider and its fill, the check mark and the handle (the button and the
+  // toggle are hidden under their label and check mark).
+  EXPECT_GE(ExpectHud(l, r.picture), 4);
+}
+
+TEST_F(WindowTest, ThePlaySceneShowsTheWorldAndTheHud) {
+  if (!fs::exists(content_ / "scenes/Play.json")) GTEST_SKIP() << "there is no play scene (data/scenes/Play.json) yet";
+  const std::string walk = (kSource / "tests/window/play_walk.txt").string();
+  const PlayRun r = Play("play", {"--scene", "Play", "--seconds", "2", "--screenshot", "$SHOT", "--input", walk});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_TRUE(r.picture.ok()) << r.output;
+  const Layout l = Expected("Play", 1280, 720, 120, false, walk);
+  EXPECT_GE(ExpectHud(l, r.picture), 1);
+  ExpectWorld(l, r.picture);
+
+  const Layout touchLayout = Expected("Play", 1280, 720, 120, true, walk);
+  if (!touchLayout.hasTouchController) return;  // the scene has no touch controls to look at
+  const PlayRun t = Play("play-touch", {"--scene", "Play", "--seconds", "2", "--screenshot", "$SHOT", "--input", walk,
+                                    "--touch"});
+  ASSERT_EQ(t.exitCode, 0) << t.output;
+  ASSERT_TRUE(t.picture.ok()) << t.output;
+  ExpectHud(touchLayout, t.picture);
+}
+
+TEST_F(WindowTest, WithoutADisplayItSaysToUseXvfbRun) {
+  const PlayRun r = Play("nodisplay", {"--scene", "window_check", "--seconds", "1", "--screenshot", "$SHOT"},
+                     /*withDisplay=*/false);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.output.find("xvfb-run"), std::string::npos) << r.output;
+  EXPECT_FALSE(r.picture.ok());
+}
+
+TEST_F(WindowTest, BadOptionsAreUsageErrors) {
+  EXPECT_EQ(Play("opt1", {"--screenshot", "$SHOT"}, false).exitCode, 2);
+  EXPECT_EQ(Play("opt2", {"--window", "wide"}, false).exitCode, 2);
+  EXPECT_EQ(Play("opt3", {"--seconds", "-1"}, false).exitCode, 2);
+  EXPECT_EQ(Play("opt4", {"--input", "no/such/file.txt"}, false).exitCode, 2);
+}
+
+}  // namespace
