@@ -157,12 +157,10 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
   if (!b) return;
   RemoveVehicle(*b);
   RemoveBodyFromWorld(*b);
-  for (ColliderState* s : b->triggers) {
+  // Every collider that moved with it (children, triggers, and any it refused) is placed again.
+  for (auto& s : colliders_) {
+    if (s->body != b) continue;
     RemoveOwnObject(*s);
-    s->body = nullptr;
-    s->attached = false;
-  }
-  for (ColliderState* s : b->children) {
     s->body = nullptr;
     s->childIndex = -1;
     s->attached = false;
@@ -324,6 +322,7 @@ void PhysicsWorld::AddOwnObject(ColliderState& s) {
     btVector3 lo, hi;
     s.shape->getAabb(t, lo, hi);
     grid_.Insert(&s, lo, hi);
+    WakeAround(lo, hi);  // a sleeping body it appears in or under takes notice
   } else {
     AddMover(&o);
   }

@@ -141,8 +141,17 @@ TEST_F(PhysicsBadInput, TriangleMeshCannotRideADynamicBody) {
   EXPECT_EQ(log_->Count("MeshCollider on Raft: attachedRigidbody: a triangle mesh cannot move with the non-kinematic"), 1u);
   EXPECT_FALSE(Find("Raft")->GetComponent<engine::MeshCollider>()->inWorld());
   // Made kinematic, it can.
+  auto* mesh = Find("Raft")->GetComponent<engine::MeshCollider>();
   Get<engine::Rigidbody>("Raft")->SetIsKinematic(true);
-  EXPECT_TRUE(Find("Raft")->GetComponent<engine::MeshCollider>()->inWorld());
+  EXPECT_TRUE(mesh->inWorld());
+  EXPECT_TRUE(Physics::Raycast({0.2f, 1, 0.2f}, {0, -1, 0}));
+  // Dynamic again it is refused again; without its body it is static geometry.
+  Get<engine::Rigidbody>("Raft")->SetIsKinematic(false);
+  EXPECT_FALSE(mesh->inWorld());
+  Get<engine::Rigidbody>("Raft")->SetEnabled(false);
+  EXPECT_TRUE(mesh->inWorld());
+  EXPECT_EQ(mesh->attachedRigidbody(), nullptr);
+  Steps(2);
   EXPECT_TRUE(Physics::Raycast({0.2f, 1, 0.2f}, {0, -1, 0}));
 }
 
