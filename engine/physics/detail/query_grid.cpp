@@ -70,6 +70,8 @@ void QueryGrid::Build(const std::vector<ColliderState*>& colliders, const std::v
     cells_.assign(static_cast<std::size_t>(nx_) * nz_, {});
   }
   for (std::size_t i = 0; i < colliders.size(); ++i) Insert(colliders[i], lo[i], hi[i]);
+  bigAfterBuild_ = big_.size();
+  countAtBuild_ = count_;
 }
 
 void QueryGrid::Insert(ColliderState* c, const btVector3& lo, const btVector3& hi) {

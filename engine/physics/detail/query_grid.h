@@ -22,8 +22,11 @@ class QueryGrid {
              const std::vector<btVector3>& hi);
   void Insert(ColliderState* c, const btVector3& lo, const btVector3& hi);
   void Remove(ColliderState* c);
-  /// True when too many colliders ended up in the catch-all list (the grid should be rebuilt).
-  bool Stale() const { return big_.size() > 8 && big_.size() * 4 > count_; }
+  /// True when a rebuild would help: many colliders ended up in the catch-all list since the last
+  /// build (added outside the grid, or before there was one), or the count has doubled.
+  bool Stale() const {
+    return (big_.size() > bigAfterBuild_ + 8 && big_.size() * 4 > count_) || count_ > 2 * countAtBuild_ + 16;
+  }
   std::size_t size() const { return count_; }
 
   /// Calls visit(collider) once for every collider whose box the ray from `from` along unit `dir`
@@ -46,6 +49,7 @@ class QueryGrid {
   float ox_ = 0, oz_ = 0, cell_ = 1;
   int nx_ = 0, nz_ = 0;
   std::size_t count_ = 0;
+  std::size_t bigAfterBuild_ = 0, countAtBuild_ = 0;
 };
 
 }  // namespace engine::physics_detail

@@ -39,6 +39,19 @@ TEST_F(PhysicsEvents, BodyPassingThroughAVolumeEntersOnceAndExitsOnce) {
   EXPECT_EQ(exitStep, 10);  // x = 1.4
 }
 
+TEST_F(PhysicsEvents, FallingBodyPassesThroughAStaticTrigger) {
+  Load(R"({"objects": [
+    {"name": "Floor", "components": [{"type": "BoxCollider", "size": [10, 1, 10], "center": [0, -0.5, 0]}]},
+    {"name": "Zone", "position": [0, 3, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 1, 4]},
+       {"type": "EventRecorder"}]},
+    {"name": "Ball", "position": [0, 6, 0], "components": [{"type": "Rigidbody"}, {"type": "SphereCollider", "radius": 0.3},
+       {"type": "EventRecorder"}]}]})");
+  Run(2.0);
+  EXPECT_EQ(EventsOf("Zone"), (V{"Zone.Enter(Ball)", "Zone.Exit(Ball)"}));
+  EXPECT_EQ(EventsOf("Ball"), (V{"Ball.Enter(Zone)", "Ball.Exit(Zone)", "Ball.Collision(Floor)"}));
+  EXPECT_NEAR(Pos("Ball").y, 0.3f, 0.05f);  // the trigger did not stop it; the floor did
+}
+
 TEST_F(PhysicsEvents, StayIsReportedEveryStepWhileInside) {
   Load(kVolumeAndProbe);
   Find("Volume")->GetComponent<physics_test::EventRecorder>()->recordStay = true;

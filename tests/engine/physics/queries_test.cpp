@@ -1,5 +1,6 @@
 // Ray, line and sphere casts and sphere overlaps against static and moving colliders.
 #include <cmath>
+#include <random>
 
 #include "tests/engine/physics/physics_test_support.h"
 
@@ -228,6 +229,105 @@ TEST_F(PhysicsQueries, HitsOnABodyNameTheColliderAndTheBody) {
   EXPECT_EQ(hit->rigidbody->object().name(), "Car");
   EXPECT_EQ(hit->transform->object().tag(), "Car");
   EXPECT_NEAR(hit->distance, 4.0f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+/// Nearest entry of a ray into axis-aligned boxes, computed directly (a reference for the world's
+/// queries). Rays starting inside a box skip it, as the world's do.
+struct RefBox {
+  engine::Vec3 lo, hi;
+  std::string name;
+};
+float NearestHit(const std::vector<RefBox>& boxes, engine::Vec3 o, engine::Vec3 d, float length, std::string& name) {
+  float best = length + 1;
+  for (const auto& b : boxes) {
+    float tmin = 0, tmax = length;
+    bool inside = true, miss = false;
+    for (int i = 0; i < 3; ++i) {
+      if (o[i] < b.lo[i] || o[i] > b.hi[i]) inside = false;
+      if (std::fabs(d[i]) < 1e-9f) {
+        if (o[i] < b.lo[i] || o[i] > b.hi[i]) miss = true;
+        continue;
+      }
+      float t1 = (b.lo[i] - o[i]) / d[i], t2 = (b.hi[i] - o[i]) / d[i];
+      if (t1 > t2) std::swap(t1, t2);
+      tmin = std::max(tmin, t1);
+      tmax = std::min(tmax, t2);
+    }
+    if (inside || miss || tmin > tmax) continue;
+    if (tmin < best) {
+      best = tmin;
+      name = b.name;
+    }
+  }
+  return best;
+}
+
+class PhysicsQueryIndex : public physics_test::PhysicsTest {};
+
+TEST_F(PhysicsQueryIndex, RaysAgreeWithADirectComputationAsCollidersComeAndMove) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-60, 60), size(0.5f, 6), up(0, 4), angle(0, 2 * engine::kPi), tilt(-0.6f, 0.6f);
+  std::vector<RefBox> boxes;
+  std::vector<engine::SceneObject*> objects;
+  auto add = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      engine::Vec3 c{pos(rng), up(rng), pos(rng)}, s{size(rng), size(rng), size(rng)};
+      if (i % 50 == 0) s = {80, 0.5f, 80};  // now and then a large slab, like a ground
+      auto* o = rt().CreateObject("Box" + std::to_string(boxes.size()));
+      o->transform().SetPosition(c);
+      o->AddComponent<engine::BoxCollider>()->SetSize(s);
+      boxes.push_back({c - s * 0.5f, c + s * 0.5f, o->name()});
+      objects.push_back(o);
+    }
+  };
+  auto check = [&](const char* stage) {
+    int mismatches = 0, hits = 0;
+    for (int i = 0; i < 400; ++i) {
+      float a = angle(rng);
+      engine::Vec3 o{pos(rng) * 1.2f, up(rng), pos(rng) * 1.2f};
+      engine::Vec3 d = engine::Vec3{std::sin(a), tilt(rng), std::cos(a)}.Normalized();
+      if (i % 40 == 0) d = {0, -1, 0};  // straight down
+      std::string expectedName;
+      float expected = NearestHit(boxes, o, d, 150, expectedName);
+      auto hit = engine::Physics::Raycast(o, d, 150);
+      if (expected > 150) {
+        if (hit) ++mismatches;
+        continue;
+      }
+      ++hits;
+      if (!hit || std::fabs(hit->distance - expected) > 1e-3f) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0) << stage;
+    EXPECT_GT(hits, 20) << stage;  // enough hits for the comparison to mean something
+  };
+  add(10);  // few colliders: no grid yet
+  check("10 boxes");
+  add(290);  // enough for the grid
+  check("300 boxes");
+  // Move a third of them (teleports), then look again.
+  for (std::size_t i = 0; i < objects.size(); i += 3) {
+    engine::Vec3 c{pos(rng), up(rng), pos(rng)};
+    engine::Vec3 half = (boxes[i].hi - boxes[i].lo) * 0.5f;
+    objects[i]->transform().SetPosition(c);
+    boxes[i].lo = c - half;
+    boxes[i].hi = c + half;
+  }
+  Steps(1);
+  check("after moves");
+  // Far outside the first bounds, and many more (the index is rebuilt).
+  pos = std::uniform_real_distribution<float>(-150, 150);
+  add(400);
+  check("700 boxes");
+  // Take some away.
+  for (std::size_t i = 0; i < objects.size(); i += 2) {
+    objects[i]->GetComponent<engine::BoxCollider>()->SetEnabled(false);
+    boxes[i].lo = boxes[i].hi = {1e9f, 1e9f, 1e9f};
+  }
+  check("after removals");
 }
 
 }  // namespace
