@@ -1,0 +1,532 @@
+#include "game/enemies/enemy_behaviour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/anim/animator.h"
+#include "engine/fx/particle_system.h"
+#include "engine/nav/nav_mesh_agent.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/log.h"
+#include "engine/platform/random.h"
+#include "game/enemies/enemy_weapon.h"
+#include "game/enemies/radarable_object.h"
+#include "game/flow/tags.h"
+#include "game/input/input_controller.h"
+#include "game/player/bullet.h"
+#include "game/player/player_behaviour.h"
+#include "game/player/player_weapon.h"
+
+namespace Korvath {
+
+void EnemyAnimationParameters::Describe(engine::RecordBuilder<EnemyAnimationParameters>& b) {
+  b.Field("forwardHash", &EnemyAnimationParameters::forwardHash)
+      .Field("strafeHash", &EnemyAnimationParameters::strafeHash)
+      .Field("dieHash", &EnemyAnimationParameters::dieHash);
+}
+void EnemyVisionSettings::Describe(engine::RecordBuilder<EnemyVisionSettings>& b) {
+  b.Field("visionPosition", &EnemyVisionSettings::visionPosition)
+      .Field("visionLayers", &EnemyVisionSettings::visionLayers);
+}
+void WaypointBase::Describe(engine::RecordBuilder<WaypointBase>& b) {
+  b.Field("destination", &WaypointBase::destination).Field("waitTime", &WaypointBase::waitTime);
+}
+void EnemyPatrollingSettings::Describe(engine::RecordBuilder<EnemyPatrollingSettings>& b) {
+  b.Field("waypoints", &EnemyPatrollingSettings::waypoints);
+}
+void EnemyWeaponSettings::Describe(engine::RecordBuilder<EnemyWeaponSettings>& b) {
+  b.Field("weapon", &EnemyWeaponSettings::weapon).Field("timeBeforeShot", &EnemyWeaponSettings::timeBeforeShot);
+}
+void EnemyDeathSettings::Describe(engine::RecordBuilder<EnemyDeathSettings>& b) {
+  b.Field("isRagdolled", &EnemyDeathSettings::isRagdolled)
+      .Field("enemyDieTime", &EnemyDeathSettings::enemyDieTime)
+      .Field("items", &EnemyDeathSettings::items);
+}
+void EnemyAIBehaviour::Describe(engine::RecordBuilder<EnemyAIBehaviour>& b) {
+  b.Field("attackMotion", &EnemyAIBehaviour::attackMotion).Field("searchSettings", &EnemyAIBehaviour::searchSettings);
+}
+
+KORVATH_REGISTER(EnemyBehaviour) {
+  t.Field("animatorParameters", &EnemyBehaviour::animatorParameters)
+      .Field("visionSettings", &EnemyBehaviour::visionSettings)
+      .Field("patrollingSettings", &EnemyBehaviour::patrollingSettings)
+      .Field("weaponSettings", &EnemyBehaviour::weaponSettings)
+      .Field("deathSettings", &EnemyBehaviour::deathSettings)
+      .Field("aiBehaviour", &EnemyBehaviour::aiBehaviour)
+      .Field("shootRadius", &EnemyBehaviour::shootRadius)
+      .Field("bloodEffect", &EnemyBehaviour::bloodEffect)
+      .Field("HP", &EnemyBehaviour::HP)
+      .Field("gravity", &EnemyBehaviour::gravity)
+      .Field("fieldOfView", &EnemyBehaviour::fieldOfView)
+      .Op("EnemyDie", &EnemyBehaviour::EnemyDie)
+      .Op("CantLookAtPlayer", &EnemyBehaviour::CantLookAtPlayer)
+      .Op("OnAnimatorMove", &EnemyBehaviour::OnAnimatorMove);
+}
+
+namespace {
+
+constexpr float kSpeedSmoothing = 5;      // LerpSpeed factor of every caller
+constexpr float kTurnSpeed = 10;          // LookAtPosition factor, times the frame time
+constexpr float kWaypointReach = 1.5f;    // metres from a waypoint that count as there
+constexpr float kDefaultStopping = 1.3f;  // agent stopping distance when the scene data leaves 0
+constexpr float kAimRaise = 1;
+constexpr float kDefaultBodyHeight = 2;  // metres: a character mover's default height           // metres above the
+                                         // player's position the eye and the gun aim at
+
+// Faults reported once per soldier.
+enum Fault : unsigned {
+  kNoAgent = 1,
+  kNoMover = 2,
+  kNoAnimator = 4,
+  kNoCapsule = 8,
+  kNoWeapon = 16,
+  kNoEye = 32,
+  kNoPlayerBehaviour = 64,
+  kNoAimPoint = 128,
+  kBadWaypoint = 256,
+};
+
+}  // namespace
+
+void EnemyBehaviour::ReportOnce(unsigned bit, const std::string& text) {
+  if (reported_ & bit) return;
+  reported_ |= bit;
+  engine::log::Error(text);
+}
+
+// ---- first frame ----------------------------------------------------------------------------------
+
+void EnemyBehaviour::Start() {
+  const std::string where = "EnemyBehaviour: " + object().Path() + ": ";
+
+  navmeshAgent = GetComponent<engine::NavMeshAgent>();
+  if (engine::NavMeshAgent* agent = navmeshAgent.get()) {
+    // The agent only plans; the animation moves the body.
+    agent->speed = 0;
+    agent->acceleration = 0;
+    if (agent->stoppingDistance == 0) agent->stoppingDistance = kDefaultStopping;
+  } else {
+    ReportOnce(kNoAgent, where + "no NavMeshAgent; the soldier stands where it is.");
+  }
+
+  if (deathSettings.isRagdolled) {
+    for (engine::Rigidbody* body : object().GetComponentsInChildren<engine::Rigidbody>(true))
+      body->SetIsKinematic(true);
+  }
+
+  player = engine::FindWithTag(Tags::Player);
+  if (!player) engine::log::Error("EnemyBehaviour: no Player found in the game.");
+
+  if (engine::SceneObject* p = player.get()) {
+    playerBehaviour = p->GetComponent<PlayerBehaviour>();
+    if (!playerBehaviour) {
+      ReportOnce(kNoPlayerBehaviour, where + "the object tagged Player (" + p->Path() +
+                                         ") has no PlayerBehaviour; the soldier stays idle.");
+    }
+  }
+  animator = GetComponent<engine::Animator>();
+  if (!animator) ReportOnce(kNoAnimator, where + "no Animator; the soldier cannot walk.");
+  characterController = GetComponent<engine::CharacterController>();
+  capsuleCollider = GetComponent<engine::CapsuleCollider>();
+  if (engine::CapsuleCollider* capsule = capsuleCollider.get()) {
+    capsule->SetIsTrigger(true);
+  } else {
+    ReportOnce(kNoCapsule, where + "no CapsuleCollider; bullets and cars pass through the soldier.");
+  }
+
+  if (engine::CharacterController* cc = characterController.get()) {
+    oneBodyPart = cc->height * 0.125f;
+  } else {
+    // Damage grading still needs a body part: that of a mover of the default height.
+    oneBodyPart = kDefaultBodyHeight * 0.125f;
+    ReportOnce(kNoMover, where + "no CharacterController; the soldier neither walks nor falls.");
+  }
+
+  if (EnemyWeapon* gun = weaponSettings.weapon.get()) {
+    if (weaponSettings.timeBeforeShot > gun->shootFrequency || weaponSettings.timeBeforeShot < 0) {
+      engine::log::Error(
+          "EnemyBehaviour: WeaponSettings.timeBeforeShot has to be more or equal 0 and less than "
+          "EnemyWeapon.shootFrequency");
+    }
+  } else {
+    ReportOnce(kNoWeapon, where + "weaponSettings.weapon is not set; the soldier cannot shoot.");
+  }
+
+  const std::size_t waypoints = patrollingSettings.waypoints.size();
+  if (waypoints == 1 || waypoints == 2) {
+    engine::log::Error("EnemyBehaviour: PatrollingSettings amount of waypoints has to be more than 2 or equal 0");
+  }
+  if (!object().TagContains(Tags::Enemy)) {
+    engine::log::Error("EnemyBahaviour: Tarvo doesn't have tag that starts with Enemy...");
+  }
+  if (engine::LayerToName(object().layer()) != Layers::Enemy) {
+    engine::log::Error("EnemyBahaviour: Tarvo has to be layered as Enemy.");
+  }
+}
+
+// ---- frame update ---------------------------------------------------------------------------------
+
+void EnemyBehaviour::Update() {
+  if (!isAlive) return;
+  engine::SceneObject* p = player.get();
+  PlayerBehaviour* pb = playerBehaviour.get();
+  // Without a player there is nothing to perceive or to patrol for: the soldier stays idle.
+  if (!p || !pb) return;
+
+  enum class Next { Attack, Search, Done };
+  Next next = Next::Done;
+  const engine::Vec3 playerPosition = p->transform().position();
+
+  if (!pb->IsAlive()) {
+    Patrol();
+  } else if (HearsPlayer() || pb->IsDrivingCar()) {
+    previousPlayerPosition = playerPosition;
+    if (SeesPlayer()) {
+      next = Next::Attack;
+    } else {
+      state = EnemyState::Search;
+      next = Next::Search;
+    }
+  } else if (PlayerInVisionCone() && SeesPlayer()) {
+    previousPlayerPosition = playerPosition;
+    next = Next::Attack;
+  } else {
+    switch (state) {
+      case EnemyState::Patrol:
+        Patrol();
+        break;
+      case EnemyState::Search:
+        next = Next::Search;
+        break;
+      case EnemyState::Attack:
+        state = EnemyState::Search;
+        next = Next::Search;
+        break;
+    }
+  }
+
+  if (next == Next::Attack) {
+    if (engine::Distance(transform().position(), playerPosition) < shootRadius) {
+      state = EnemyState::Attack;
+      if (aiBehaviour.attackMotion == AttackMotion::Strafe) {
+        ShootingStrafe();
+      } else {
+        forward = 0;
+        strafe = 0;
+      }
+      ShootToPlayer();
+    } else {
+      state = EnemyState::Search;
+      next = Next::Search;
+    }
+  }
+  if (next == Next::Search) {
+    if (aiBehaviour.searchSettings == SearchSettings::Search) {
+      MoveToPosition(previousPlayerPosition);
+    } else {
+      forward = 0;
+      strafe = 0;
+    }
+  }
+
+  if (engine::Animator* a = animator.get()) {
+    a->SetFloat(animatorParameters.forwardHash, forward);
+    a->SetFloat(animatorParameters.strafeHash, strafe);
+  }
+  UpdateEnemyGravity();
+}
+
+// ---- perception -----------------------------------------------------------------------------------
+
+bool EnemyBehaviour::HearsPlayer() const {
+  const engine::SceneObject* p = player.get();
+  const PlayerBehaviour* pb = playerBehaviour.get();
+  if (!p || !pb) return false;
+  return pb->Noise() > engine::Distance(transform().position(), p->transform().position());
+}
+
+bool EnemyBehaviour::PlayerInVisionCone() const {
+  const engine::SceneObject* p = player.get();
+  if (!p) return false;
+  const engine::Vec3 toPlayer = p->transform().position() - transform().position();
+  return engine::Angle(transform().forward(), toPlayer) <= fieldOfView;
+}
+
+bool EnemyBehaviour::SeesPlayer() {
+  engine::SceneObject* p = player.get();
+  if (!p) return false;
+  engine::Transform* eye = visionSettings.visionPosition.get();
+  if (!eye) {
+    ReportOnce(kNoEye, "EnemyBehaviour: " + object().Path() +
+                           ": visionSettings.visionPosition is not set; the soldier cannot see.");
+    return false;
+  }
+  // The eye keeps this rotation until the next look.
+  eye->LookAt(p->transform().position() + engine::Vec3::Up() * kAimRaise);
+  const auto hit =
+      engine::Physics::Raycast(eye->position(), eye->forward(), engine::kInfinity, visionSettings.visionLayers);
+  if (!hit) return false;
+  const engine::SceneObject* seen = hit->object.get();
+  return seen && seen->tag() == p->tag();
+}
+
+// ---- shared steps ---------------------------------------------------------------------------------
+
+float EnemyBehaviour::LerpSpeed(float curSpeed, float destSpeed, float time) const {
+  return engine::Lerp(curSpeed, destSpeed, time * engine::FrameTime());
+}
+
+void EnemyBehaviour::LookAtPosition(engine::Vec3 pos) {
+  const engine::Vec3 to = pos - transform().position();
+  // Nothing to turn towards when the point is (almost) straight above, below or at the soldier.
+  if (to.x * to.x + to.z * to.z < 1e-8f) return;
+  engine::Quat look = engine::Quat::LookRotation(to);
+  // Only the turn about the vertical axis.
+  look.x = 0;
+  look.z = 0;
+  look = look.Normalized();
+  transform().SetRotation(engine::Lerp(transform().rotation(), look, kTurnSpeed * engine::FrameTime()));
+}
+
+void EnemyBehaviour::Patrol() {
+  auto& waypoints = patrollingSettings.waypoints;
+  if (waypoints.empty()) return;
+  strafe = 0;
+  if (waypointIndex < 0 || waypointIndex >= static_cast<int>(waypoints.size())) waypointIndex = 0;
+  const WaypointBase& wp = waypoints[static_cast<std::size_t>(waypointIndex)];
+  engine::Transform* target = wp.destination.get();
+  if (!target) {
+    ReportOnce(kBadWaypoint, "EnemyBehaviour: " + object().Path() + ": patrollingSettings.waypoints[" +
+                                 std::to_string(waypointIndex) + "].destination is not set; the patrol stops there.");
+    return;
+  }
+  const engine::Vec3 destination = target->position();
+  if (engine::NavMeshAgent* agent = navmeshAgent.get()) {
+    agent->SetDestination(destination);
+    LookAtPosition(agent->steeringTarget());
+  }
+  if (engine::Distance(transform().position(), destination) <= kWaypointReach) {
+    forward = LerpSpeed(forward, 0, kSpeedSmoothing);
+    currentWaitTime -= engine::FrameTime();
+    if (currentWaitTime <= 0) waypointIndex = (waypointIndex + 1) % static_cast<int>(waypoints.size());
+  } else {
+    forward = LerpSpeed(forward, 1, kSpeedSmoothing);
+    // Counted from the arrival.
+    currentWaitTime = wp.waitTime;
+  }
+}
+
+void EnemyBehaviour::MoveToPosition(engine::Vec3 pos) {
+  strafe = 0;
+  engine::NavMeshAgent* agent = navmeshAgent.get();
+  if (!agent) {
+    forward = LerpSpeed(forward, 0, kSpeedSmoothing);
+    return;
+  }
+  if (agent->destination() != pos) agent->SetDestination(pos);
+  if (agent->remainingDistance() <= agent->stoppingDistance) {
+    forward = LerpSpeed(forward, 0, kSpeedSmoothing);
+  } else {
+    LookAtPosition(agent->steeringTarget());
+    forward = LerpSpeed(forward, 1, kSpeedSmoothing);
+  }
+}
+
+void EnemyBehaviour::ShootingStrafe() {
+  timeLeft += engine::FrameTime();
+  if (timeLeft > shootingStrafeTime) {
+    shootingStrafeTime = engine::random::Range(0.5f, 1.2f);
+    timeLeft = 0;
+    canMoveLeft = !canMoveLeft;
+  }
+  forward = 0;
+  strafe = canMoveLeft ? 1.0f : -1.0f;
+}
+
+void EnemyBehaviour::ShootToPlayer() {
+  const engine::Vec3 playerPosition = player->transform().position();
+  if (canLookAtPlayer) previousFirePlayerPosition = playerPosition;
+  if (EnemyWeapon* gun = weaponSettings.weapon.get()) {
+    if (gun->CanShoot()) {
+      // The aim follows the player until timeBeforeShot before the gun is ready again.
+      ScheduleCall("CantLookAtPlayer", gun->shootFrequency - weaponSettings.timeBeforeShot);
+      canLookAtPlayer = true;
+      gun->Fire(previousFirePlayerPosition + engine::Vec3::Up() * kAimRaise);
+    }
+  }
+  LookAtPosition(playerPosition);
+}
+
+void EnemyBehaviour::CantLookAtPlayer() { canLookAtPlayer = false; }
+
+void EnemyBehaviour::UpdateEnemyGravity() {
+  engine::CharacterController* cc = characterController.get();
+  if (!cc || !cc->enabled()) return;
+  if (cc->isGrounded()) {
+    vSpeed = -1;
+  } else {
+    vSpeed -= gravity * engine::FrameTime();
+  }
+  moveDirection.y = vSpeed - std::min(0.0f, cc->velocity().y);
+  cc->Move(moveDirection * engine::FrameTime());
+}
+
+void EnemyBehaviour::OnAnimatorMove() {
+  // The walk and strafe clips move the body; through the mover it slides along walls and stays
+  // out of other bodies. A dead soldier is not moved by its death clip.
+  if (!isAlive) return;
+  engine::Animator* a = animator.get();
+  engine::CharacterController* cc = characterController.get();
+  if (!a || !cc || !cc->enabled()) return;
+  const engine::Vec3 delta = a->deltaPosition();
+  if (delta != engine::Vec3::Zero()) cc->Move(delta);
+  transform().SetRotation(a->deltaRotation() * transform().rotation());
+}
+
+// ---- hits and death -------------------------------------------------------------------------------
+
+void EnemyBehaviour::OnTriggerEnter(engine::Collider& other) {
+  if (!isAlive) return;
+  engine::SceneObject& o = other.object();
+  if (o.CompareTag(Tags::PlayerBullet)) {
+    TakeBullet(o);
+  } else if (o.CompareTag(Tags::Car)) {
+    if (playerBehaviour && playerBehaviour->IsDrivingCar()) EnemyDie();
+  }
+}
+
+engine::Vec3 EnemyBehaviour::PlayerAimPoint(bool& found) {
+  found = false;
+  PlayerBehaviour* pb = playerBehaviour.get();
+  if (!pb) return {};
+  // The input controller that the player's weapon holds; the player's own is the same object.
+  InputController* input = nullptr;
+  if (PlayerWeapon* w = pb->GetCurrentWeaponBehaviour()) input = w->inputController.get();
+  if (!input) input = pb->inputController.get();
+  if (!input) {
+    ReportOnce(kNoAimPoint, "EnemyBehaviour: " + object().Path() +
+                                ": the player has no InputController to read the aim point from; hits do no damage.");
+    return {};
+  }
+  found = true;
+  return input->PositionWhereToFire();
+}
+
+void EnemyBehaviour::TakeBullet(engine::SceneObject& bullet) {
+  std::erase_if(takenBullets_, [](const engine::Ref<engine::SceneObject>& b) { return !b; });
+  for (const auto& b : takenBullets_) {
+    if (b.get() == &bullet) return;
+  }
+  takenBullets_.emplace_back(&bullet);
+
+  if (engine::ParticleSystem* blood = bloodEffect.get()) blood->Play();
+  if (const Bullet* b = bullet.GetComponent<Bullet>()) {
+    bool found = false;
+    const engine::Vec3 aim = PlayerAimPoint(found);
+    if (found) {
+      // The aim point's height above the soldier's feet in eighths of its body, times the bullet's damage.
+      damage = (aim.y - transform().position().y) / oneBodyPart * b->damage;
+      HP -= std::fabs(damage);
+      if (HP <= 0) EnemyDie();
+    }
+  } else {
+    engine::log::Error("EnemyBehaviour: " + bullet.Path() +
+                       " is tagged PlayerBullet but has no Bullet; no damage taken.");
+  }
+  engine::Destroy(&bullet);
+}
+
+void EnemyBehaviour::EnemyDie() {
+  if (isAlive) {
+    isAlive = false;
+    if (PlayerBehaviour* pb = playerBehaviour.get()) pb->AddCash();
+
+    if (engine::CharacterController* cc = characterController.get()) cc->SetEnabled(false);
+    if (engine::CapsuleCollider* capsule = capsuleCollider.get()) capsule->SetEnabled(false);
+    if (engine::NavMeshAgent* agent = navmeshAgent.get()) agent->SetEnabled(false);
+
+    if (RadarableObject* dot = GetComponent<RadarableObject>()) dot->DestroyRadarObject();
+
+    if (deathSettings.isRagdolled) {
+      if (engine::Animator* a = animator.get()) a->SetEnabled(false);
+      for (engine::Rigidbody* body : object().GetComponentsInChildren<engine::Rigidbody>(true)) {
+        body->SetIsKinematic(false);
+      }
+    } else if (engine::Animator* a = animator.get()) {
+      a->SetTrigger(animatorParameters.dieHash);
+    }
+
+    for (std::size_t i = 0; i < deathSettings.items.size(); ++i) {
+      engine::Transform* item = deathSettings.items[i].get();
+      if (!item) continue;
+      item->SetParent(nullptr, true);
+      if (engine::Rigidbody* body = item->object().GetComponent<engine::Rigidbody>()) {
+        body->SetIsKinematic(false);
+      } else {
+        engine::log::Error("EnemyBehaviour: " + object().Path() + ": deathSettings.items[" + std::to_string(i) + "] (" +
+                           item->object().Path() + ") has no Rigidbody; it does not fall.");
+      }
+      engine::Destroy(&item->object(), deathSettings.enemyDieTime);
+    }
+    engine::Destroy(&object(), deathSettings.enemyDieTime);
+    if (engine::ParticleSystem* blood = bloodEffect.get()) engine::Destroy(&blood->object(), blood->main.duration);
+  }
+  engine::log::Info("敌人死亡");
+}
+
+}  // namespace Korvath
+
+// ---- enum codecs ----------------------------------------------------------------------------------
+
+namespace engine {
+namespace {
+
+template <class E, std::size_t N>
+void ReadNamedOrNumber(const nlohmann::json& v, E& out, const char* const (&names)[N]) {
+  if (v.is_number_integer()) {
+    const int i = v.get<int>();
+    if (i >= 0 && i < static_cast<int>(N)) {
+      out = static_cast<E>(i);
+      return;
+    }
+  } else if (v.is_string()) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (v.get<std::string>() == names[i]) {
+        out = static_cast<E>(i);
+        return;
+      }
+    }
+  }
+  std::string all;
+  for (std::size_t i = 0; i < N; ++i)
+    all += (i ? ", \"" : "\"") + std::string(names[i]) + "\" (" + std::to_string(i) + ")";
+  throw std::invalid_argument("must be one of " + all + ", not " + v.dump());
+}
+
+const char* const kEnemyStates[] = {"Patrol", "Search", "Attack"};
+const char* const kAttackMotions[] = {"None", "Strafe"};
+const char* const kSearchSettings[] = {"None", "Search"};
+
+}  // namespace
+
+void FieldCodec<Korvath::EnemyState>::Read(const nlohmann::json& v, Korvath::EnemyState& out, LoadContext&) {
+  ReadNamedOrNumber(v, out, kEnemyStates);
+}
+nlohmann::json FieldCodec<Korvath::EnemyState>::Write(Korvath::EnemyState v) {
+  return kEnemyStates[static_cast<int>(v)];
+}
+void FieldCodec<Korvath::AttackMotion>::Read(const nlohmann::json& v, Korvath::AttackMotion& out, LoadContext&) {
+  ReadNamedOrNumber(v, out, kAttackMotions);
+}
+nlohmann::json FieldCodec<Korvath::AttackMotion>::Write(Korvath::AttackMotion v) {
+  return kAttackMotions[static_cast<int>(v)];
+}
+void FieldCodec<Korvath::SearchSettings>::Read(const nlohmann::json& v, Korvath::SearchSettings& out, LoadContext&) {
+  ReadNamedOrNumber(v, out, kSearchSettings);
+}
+nlohmann::json FieldCodec<Korvath::SearchSettings>::Write(Korvath::SearchSettings v) {
+  return kSearchSettings[static_cast<int>(v)];
+}
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+#include "tests/game/enemies/enemy_test_support.h"
+
+namespace Korvath::enemy_test {
+
+KORVATH_REGISTER(EnemyTestInput) { t.Base<InputController>(); }
+
+}  // namespace Korvath::enemy_test
