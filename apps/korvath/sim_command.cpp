@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/korvath/app_setup.h"
+#include "apps/korvath/autoplay.h"
 #include "apps/korvath/commands.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_timeline.h"
@@ -20,7 +21,7 @@ namespace korvath_app {
 namespace {
 
 constexpr const char* kUsage =
-    "sim --scene NAME [--input FILE] [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME]";
+    "sim --scene NAME [--input FILE | --autoplay] [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME]";
 
 /// The timeline file as given, else relative to the content directory (data/).
 std::filesystem::path TimelinePath(const std::string& given) {
@@ -38,6 +39,7 @@ int RunSim(const std::vector<std::string>& input) {
   if (!ParseCommonOptions(args, common)) return 2;
   std::string scene;
   std::string inputFile;
+  bool autoplay = false;
   double seconds = 10;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string value;
@@ -48,6 +50,8 @@ int RunSim(const std::vector<std::string>& input) {
       if (!TakeValue(args, i, scene)) return 2;
     } else if (args[i] == "--input") {
       if (!TakeValue(args, i, inputFile)) return 2;
+    } else if (args[i] == "--autoplay") {
+      autoplay = true;
     } else if (args[i] == "--seconds") {
       if (!TakeValue(args, i, value)) return 2;
       try {
@@ -66,6 +70,10 @@ int RunSim(const std::vector<std::string>& input) {
   }
   if (scene.empty()) {
     std::fprintf(stderr, "korvath sim: --scene NAME is required\nUsage: korvath %s\n", kUsage);
+    return 2;
+  }
+  if (autoplay && !inputFile.empty()) {
+    std::fprintf(stderr, "korvath sim: --input and --autoplay both drive the player; give one of them\n");
     return 2;
   }
   if (!ApplyCommonOptions(common)) return 2;
@@ -87,6 +95,7 @@ int RunSim(const std::vector<std::string>& input) {
   engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
   if (!rt.LoadScene(scene)) return 1;
   if (timeline) engine::InputSystem::Get().SetBackend(std::make_unique<engine::ScriptedInputBackend>(std::move(*timeline)));
+  const AutoplayBot* bot = autoplay ? &InstallAutoplay() : nullptr;
 
   constexpr float kFrame = 1.0f / 60.0f;
   const auto frames = static_cast<long long>(std::llround(seconds * 60.0));
@@ -99,8 +108,8 @@ int RunSim(const std::vector<std::string>& input) {
   } catch (const std::exception& e) {
     engine::log::Error(std::string("PreferenceStore: ") + e.what());
   }
-  std::printf("summary: scene %s, frames %lld, game time %.3f s, wall time %.3f s\n", rt.activeSceneName().c_str(),
-              done, rt.gameTime(), wall);
+  std::printf("summary: scene %s, frames %lld, game time %.3f s, wall time %.3f s%s\n", rt.activeSceneName().c_str(),
+              done, rt.gameTime(), wall, bot ? bot->SummaryText().c_str() : "");
   std::fflush(stdout);
   return 0;
 }

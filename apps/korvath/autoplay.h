@@ -1,0 +1,69 @@
+#pragma once
+// The autoplay bot of `korvath sim --autoplay`: it plays the player through the same device input
+// a person gives the desktop controls (walk axes, mouse movement, the fire button, the reload key).
+// It reads the scene only to know what a person would see on the screen: where the soldiers are
+// and which of them are in view, the crosshair's direction, the health bar and the ammunition.
+//
+// Each frame it turns the camera towards the nearest soldier in view (else the nearest soldier),
+// walks towards it, fires while the crosshair is on it, reloads an empty magazine, and backs away
+// firing when its health is low. It counts the run's kills, shots and hits for the summary line.
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/input/input.h"
+
+namespace Korvath {
+class EnemyBehaviour;
+}
+
+namespace korvath_app {
+
+struct AutoplayStats {
+  int kills = 0;       // soldiers that died during the run
+  int cashEarned = 0;  // the player's earned cash at the end
+  int shots = 0;       // bullets the player's gun fired
+  int hits = 0;        // player bullets that took hit points off a soldier
+  float playerHealth = 0;
+  bool playerDied = false;
+};
+
+class AutoplayBot : public engine::InputBackend {
+ public:
+  void Poll(engine::InputSystem& input) override;
+  const AutoplayStats& stats() const { return stats_; }
+  /// ", kills K, cash earned C, shots S, hits H, player health X, player died yes|no"
+  std::string SummaryText() const;
+
+ private:
+  struct Tracked {
+    engine::Ref<Korvath::EnemyBehaviour> soldier;
+    float hp = 0;
+    bool alive = true;
+  };
+  void Count();
+  void Release(engine::InputSystem& input);
+  void SetFire(engine::InputSystem& input, bool held);
+  void SetAxes(engine::InputSystem& input, float vertical, float horizontal);
+
+  AutoplayStats stats_;
+  std::vector<Tracked> tracked_;
+  int lastMagazine_ = -1;
+  bool fireHeld_ = false;
+  bool reloadDown_ = false;
+  double lastReload_ = -10;
+  float vertical_ = 0, horizontal_ = 0;
+  // Unsticking: where the player stood when the last check began, and a sidestep in progress.
+  engine::Vec3 checkFrom_;
+  double checkAt_ = 0;
+  double sidestepUntil_ = -1;
+  float sidestep_ = 1;
+  double frameClock_ = 0;
+};
+
+/// Makes a new bot the current runtime's input backend (the input system owns it) and returns it;
+/// it lives until the runtime is reset.
+AutoplayBot& InstallAutoplay();
+
+}  // namespace korvath_app
