@@ -150,7 +150,9 @@ TEST_F(WeaponTemplatesTest, FiveGunsPlacedUnderOnePlayerEachFindTheirOwnParts) {
     }
     ASSERT_TRUE(w->bulletPosition);
     EXPECT_TRUE(w->bulletPosition->IsChildOf(gun)) << w->object().tag();
-    if (w->scopeSettings.IsScopeAvailable) EXPECT_TRUE(w->scopeSettings.ScopePosition->IsChildOf(gun));
+    if (w->scopeSettings.IsScopeAvailable) {
+      EXPECT_TRUE(w->scopeSettings.ScopePosition->IsChildOf(gun));
+    }
   }
 }
 
