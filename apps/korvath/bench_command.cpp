@@ -13,6 +13,8 @@ namespace {
 
 int RunBench(const std::vector<std::string>& args) {
   std::vector<std::string> argStore{"korvath bench"};
+  std::string scenario;
+  std::vector<std::string> sizes;
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
       std::printf("korvath bench [SCENARIO] [--benchmark_... flags]\nScenarios are the name prefixes: core, physics, save, play, soldiers...\n");
@@ -20,9 +22,20 @@ int RunBench(const std::vector<std::string>& args) {
     }
     if (a.rfind("--", 0) == 0) {
       argStore.push_back(a);
+    } else if (!scenario.empty() && a.find_first_not_of("0123456789") == std::string::npos) {
+      sizes.push_back(a);  // "bench soldiers 800": the case of that size
     } else {
-      argStore.push_back("--benchmark_filter=^" + a + "/");
+      scenario = a;
     }
+  }
+  if (!scenario.empty()) {
+    std::string filter = "--benchmark_filter=^" + scenario + "/";
+    if (!sizes.empty()) {
+      filter += ".*/(";
+      for (std::size_t i = 0; i < sizes.size(); ++i) filter += (i ? "|" : "") + sizes[i];
+      filter += ")(/|$)";
+    }
+    argStore.push_back(filter);
   }
   // Benchmarks log nothing unless they fail.
   engine::log::ClearSinks();
@@ -40,7 +53,7 @@ int RunBench(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar kBench{"bench", "bench [SCENARIO]  (core, physics, save, play, soldiers ...)", RunBench};
+const CommandRegistrar kBench{"bench", "bench [SCENARIO [N...]]  (core, physics, save, play, soldiers 50 800 ...)", RunBench};
 
 }  // namespace
 }  // namespace korvath_app
