@@ -142,23 +142,23 @@ std::string EncodeWav(const AudioClip& clip) {
   return b;
 }
 
-AudioClip MakeTone(const std::string& name, const ToneSpec& spec) {
+AudioClip MakeTone(const std::string& name, const ToneSpec& tone) {
   AudioClip clip;
   clip.name = name;
-  clip.frequency = std::clamp(spec.sampleRate, 1000, 192000);
+  clip.frequency = std::clamp(tone.sampleRate, 1000, 192000);
   clip.channels = 1;
-  auto n = static_cast<std::size_t>(std::max(0.0f, spec.length) * clip.frequency);
+  auto n = static_cast<std::size_t>(std::max(0.0f, tone.length) * clip.frequency);
   clip.samples.resize(n);
   uint32_t noise = 0x9E3779B9u;
   for (std::size_t i = 0; i < n; ++i) {
     double t = static_cast<double>(i) / clip.frequency;
-    double phase = std::fmod(t * spec.frequency, 1.0);
+    double phase = std::fmod(t * tone.frequency, 1.0);
     double v = 0;
-    if (spec.waveform == "square") {
+    if (tone.waveform == "square") {
       v = phase < 0.5 ? 1 : -1;
-    } else if (spec.waveform == "saw") {
+    } else if (tone.waveform == "saw") {
       v = 2 * phase - 1;
-    } else if (spec.waveform == "noise") {
+    } else if (tone.waveform == "noise") {
       noise ^= noise << 13;
       noise ^= noise >> 17;
       noise ^= noise << 5;
@@ -166,8 +166,8 @@ AudioClip MakeTone(const std::string& name, const ToneSpec& spec) {
     } else {
       v = std::sin(2 * kPi * phase);
     }
-    double env = spec.decay > 0 ? std::exp(-spec.decay * t) : 1;
-    clip.samples[i] = static_cast<float>(v * env * std::clamp(spec.volume, 0.0f, 1.0f));
+    double env = tone.decay > 0 ? std::exp(-tone.decay * t) : 1;
+    clip.samples[i] = static_cast<float>(v * env * std::clamp(tone.volume, 0.0f, 1.0f));
   }
   clip.length = static_cast<float>(static_cast<double>(n) / clip.frequency);
   return clip;
@@ -244,29 +244,29 @@ AudioClipRef AudioClipLibrary::Load(const std::string& name, std::string& why) {
         return nullptr;
       }
     }
-    audio::ToneSpec spec;
+    audio::ToneSpec tone;
     auto num = [&](const char* key, float& out) {
       if (!e.contains(key)) return;
       if (e[key].is_number()) out = e[key].get<float>();
       else log::Error(at + ": \"" + key + "\" must be a number; the default is used.");
     };
-    num("frequency", spec.frequency);
-    num("length", spec.length);
-    num("volume", spec.volume);
-    num("decay", spec.decay);
-    float rate = static_cast<float>(spec.sampleRate);
+    num("frequency", tone.frequency);
+    num("length", tone.length);
+    num("volume", tone.volume);
+    num("decay", tone.decay);
+    float rate = static_cast<float>(tone.sampleRate);
     num("sampleRate", rate);
-    spec.sampleRate = static_cast<int>(rate);
+    tone.sampleRate = static_cast<int>(rate);
     if (e.contains("waveform")) {
       std::string w = e["waveform"].is_string() ? e["waveform"].get<std::string>() : "";
-      if (w == "sine" || w == "square" || w == "saw" || w == "noise") spec.waveform = w;
+      if (w == "sine" || w == "square" || w == "saw" || w == "noise") tone.waveform = w;
       else log::Error(at + ": \"waveform\" must be sine, square, saw or noise; sine is used.");
     }
-    if (!(spec.length > 0) || spec.length > 600) {
+    if (!(tone.length > 0) || tone.length > 600) {
       log::Error(at + ": \"length\" must be above 0 and at most 600 seconds; 0.5 is used.");
-      spec.length = 0.5f;
+      tone.length = 0.5f;
     }
-    auto clip = audio::MakeTone(name, spec);
+    auto clip = audio::MakeTone(name, tone);
     clip.origin = "audio/clips.json";
     return std::make_shared<const AudioClip>(std::move(clip));
   }

@@ -57,7 +57,7 @@ struct ToneSpec {
   int sampleRate = 22050;
 };
 /// Builds a generated clip (deterministic: the noise has a fixed seed).
-AudioClip MakeTone(const std::string& name, const ToneSpec& spec);
+AudioClip MakeTone(const std::string& name, const ToneSpec& tone);
 
 }  // namespace audio
 

@@ -24,10 +24,10 @@ class AudioTest : public korvath_test::SceneTest {
  protected:
   /// Adds a generated clip of `seconds` named `name`.
   static void Clip(const std::string& name, float seconds) {
-    engine::audio::ToneSpec spec;
-    spec.length = seconds;
-    spec.sampleRate = 8000;
-    AudioSystem::Get().clips().Add(engine::audio::MakeTone(name, spec));
+    engine::audio::ToneSpec tone;
+    tone.length = seconds;
+    tone.sampleRate = 8000;
+    AudioSystem::Get().clips().Add(engine::audio::MakeTone(name, tone));
   }
   AudioSource* Source(const std::string& fields = "") {
     Load(R"({"objects": [{"name": "Gun", "components": [{"type": "AudioSource", "playOnAwake": false)" + fields +
