@@ -23,11 +23,24 @@ void AudioSystem::SetPaused(bool paused) {
 
 void AudioSystem::SetVolume(float volume) { volume_ = std::isfinite(volume) ? Clamp01(volume) : volume_; }
 
-const Transform* AudioSystem::Listener() {
-  for (auto* l : Runtime::Get().FindObjectsOfType<AudioListener>()) {
-    if (l->enabled()) return &l->transform();
+const Transform* AudioSystem::Listener(bool fresh) {
+  // Every sound started in a frame asks for the ears; looking them up once per frame keeps a crowd
+  // of shooters from scanning the scene per shot. The end-of-frame mix always looks again.
+  const uint64_t frame = Runtime::Get().frameCount();
+  AudioListener* cached = listener_.get();
+  if (!fresh && listenerFrame_ == frame && (cached ? cached->isActiveAndEnabled() : !listener_.WasSet())) {
+    return cached ? &cached->transform() : nullptr;
   }
-  return nullptr;
+  listener_ = Ref<AudioListener>();
+  for (auto* l : Runtime::Get().FindObjectsOfType<AudioListener>()) {
+    if (l->enabled()) {
+      listener_ = Ref<AudioListener>(l);
+      break;
+    }
+  }
+  listenerFrame_ = frame;
+  AudioListener* found = listener_.get();
+  return found ? &found->transform() : nullptr;
 }
 
 VoiceMix AudioSystem::MixOf(const AudioSource& s, float volumeScale, const Transform* listener) const {
@@ -103,7 +116,7 @@ void AudioSystem::EndOfFrame() {
   const double dt = rt.unscaledFrameTime();
   const uint64_t frame = rt.frameCount();
   if (voices_.empty()) return;
-  const Transform* listener = Listener();
+  const Transform* listener = Listener(/*fresh=*/true);
   for (auto& v : voices_) {
     AudioSource* s = v.source.get();
     if (!s || !s->isActiveAndEnabled()) {

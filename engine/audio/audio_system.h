@@ -13,6 +13,7 @@
 namespace engine {
 
 class AudioSource;
+class AudioListener;
 
 class AudioSystem : public System {
  public:
@@ -52,13 +53,15 @@ class AudioSystem : public System {
     bool ended = false;
   };
   VoiceMix MixOf(const AudioSource& source, float volumeScale, const Transform* listener) const;
-  static const Transform* Listener();
+  const Transform* Listener(bool fresh = false);
   void End(Voice& v, VoiceEnd how);
 
   AudioClipLibrary clips_;
   std::unique_ptr<AudioBackend> backend_;
   std::vector<Voice> voices_;
   VoiceId nextId_ = 1;
+  Ref<AudioListener> listener_;  // the ears found in frame listenerFrame_ (null: none)
+  uint64_t listenerFrame_ = UINT64_MAX;
   bool paused_ = false;
   float volume_ = 1;
 };

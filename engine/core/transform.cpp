@@ -97,6 +97,8 @@ bool Transform::SetParent(Transform* parent, bool keepWorld) {
     SetLocalScale({div(s.x, ps.x), div(s.y, ps.y), div(s.z, ps.z)});
   }
   ++version_;
+  // A bare new object (no components, no children) joining its parent changes nobody's owner.
+  if (!children_.empty() || !owner_->components().empty()) ++hierarchyVersion_;
   owner_->OnParentChanged();
   return true;
 }

@@ -81,6 +81,9 @@ class Transform : public Object {
 
   /// Grows whenever this transform's local values change (physics uses it to notice teleports).
   uint64_t version() const { return version_; }
+  /// Counts every change of parent anywhere, so that systems caching who owns what can tell
+  /// when to look again.
+  static uint64_t hierarchyVersion() { return hierarchyVersion_; }
 
  private:
   friend class SceneObject;
@@ -94,6 +97,7 @@ class Transform : public Object {
   Quat localRotation_;
   Vec3 localScale_{1, 1, 1};
   uint64_t version_ = 0;
+  static inline uint64_t hierarchyVersion_ = 0;
 };
 
 }  // namespace engine

@@ -38,7 +38,7 @@ using physics_detail::PhysicsWorld;
 void Collider::MarkShapeChanged() {
   ++shapeVersion_;
   if (state_) {
-    if (auto* w = PhysicsWorld::Current()) w->MarkDirty();
+    if (auto* w = PhysicsWorld::Current()) w->MarkShapeDirty(*this);
   }
 }
 

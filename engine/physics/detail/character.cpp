@@ -299,7 +299,7 @@ int PhysicsWorld::MoveCharacter(CharacterController& cc, Vec3 motion) {
   btTransform endT(btQuaternion::getIdentity(), startT.getOrigin() + ToBt(delta));
   s->object->setWorldTransform(endT);
   s->object->setInterpolationWorldTransform(endT);
-  world_->updateSingleAabb(s->object.get());
+  Moved(s->object.get());
   s->poseKey = ChainKey(t, nullptr);
   cc.grounded_ = (flags & CollisionBelow) != 0;
   cc.flags_ = flags;

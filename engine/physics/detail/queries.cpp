@@ -321,27 +321,82 @@ void QueryGrid::WalkBox(const btVector3& lo, const btVector3& hi, uint32_t stamp
 }
 
 template <class Visit>
-void PhysicsWorld::ForEachRayCandidate(const btVector3& from, const btVector3& dir, const float& limit, Visit&& visit) {
+void MoverTree::WalkRay(const btVector3& from, const btVector3& dir, const float& limit, uint32_t layers,
+                       bool triggers, Visit&& visit) const {
+  const btVector3 inv(dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),
+                      dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
+  ForTrees(layers, triggers, [&](const btDbvt& tree) {
+    const float t = EnterBox(tree.m_root->volume.Mins(), tree.m_root->volume.Maxs(), from, inv, limit);
+    if (t < 0) return;
+    rayStack_.clear();
+    rayStack_.emplace_back(tree.m_root, t);
+    while (!rayStack_.empty()) {
+      auto [node, enter] = rayStack_.back();
+      rayStack_.pop_back();
+      if (enter > limit) continue;  // a hit found meanwhile is nearer
+      if (node->isleaf()) {
+        visit(static_cast<btCollisionObject*>(node->data));
+        continue;
+      }
+      const btDbvtNode* a = node->childs[0];
+      const btDbvtNode* b = node->childs[1];
+      float ta = EnterBox(a->volume.Mins(), a->volume.Maxs(), from, inv, limit);
+      float tb = EnterBox(b->volume.Mins(), b->volume.Maxs(), from, inv, limit);
+      if (ta >= 0 && tb >= 0 && tb < ta) {
+        std::swap(a, b);
+        std::swap(ta, tb);
+      }
+      // The nearer child goes on top, so it is walked first.
+      if (tb >= 0) rayStack_.emplace_back(b, tb);
+      if (ta >= 0) rayStack_.emplace_back(a, ta);
+    }
+  });
+}
+
+template <class Visit>
+void MoverTree::WalkBox(const btVector3& lo, const btVector3& hi, uint32_t layers, bool triggers,
+                       Visit&& visit) const {
+  ForTrees(layers, triggers, [&](const btDbvt& tree) {
+    boxStack_.clear();
+    boxStack_.push_back(tree.m_root);
+    while (!boxStack_.empty()) {
+      const btDbvtNode* node = boxStack_.back();
+      boxStack_.pop_back();
+      if (!BoxesOverlap(lo, hi, node->volume.Mins(), node->volume.Maxs())) continue;
+      if (node->isleaf()) {
+        visit(static_cast<btCollisionObject*>(node->data));
+      } else {
+        boxStack_.push_back(node->childs[0]);
+        boxStack_.push_back(node->childs[1]);
+      }
+    }
+  });
+}
+
+template <class Visit>
+void PhysicsWorld::ForEachRayCandidate(const btVector3& from, const btVector3& dir, const float& limit,
+                                       LayerMask mask, bool triggers, Visit&& visit) {
   RebuildGridIfStale();
   const uint32_t stamp = ++queryStamp_;
   grid_.WalkRay(from, dir, limit, stamp, [&](ColliderState* c) { visit(c->object.get()); });
   const btVector3 inv(dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),
                       dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
-  for (std::size_t i = 0; i < movers_.size(); ++i) {
-    const btBroadphaseProxy* p = movers_[i]->getBroadphaseHandle();
-    if (EnterBox(p->m_aabbMin, p->m_aabbMax, from, inv, limit) >= 0) visit(movers_[i]);
-  }
+  movers_.WalkRay(from, dir, limit, mask.bits, triggers, [&](btCollisionObject* o) {
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (EnterBox(p->m_aabbMin, p->m_aabbMax, from, inv, limit) >= 0) visit(o);
+  });
 }
 
 template <class Visit>
-void PhysicsWorld::ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, Visit&& visit) {
+void PhysicsWorld::ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, LayerMask mask, bool triggers,
+                                       Visit&& visit) {
   RebuildGridIfStale();
   const uint32_t stamp = ++queryStamp_;
   grid_.WalkBox(lo, hi, stamp, [&](ColliderState* c) { visit(c->object.get()); });
-  for (std::size_t i = 0; i < movers_.size(); ++i) {
-    const btBroadphaseProxy* p = movers_[i]->getBroadphaseHandle();
-    if (BoxesOverlap(lo, hi, p->m_aabbMin, p->m_aabbMax)) visit(movers_[i]);
-  }
+  movers_.WalkBox(lo, hi, mask.bits, triggers, [&](btCollisionObject* o) {
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (BoxesOverlap(lo, hi, p->m_aabbMin, p->m_aabbMax)) visit(o);
+  });
 }
 
 float PhysicsWorld::QueryLength(Vec3 origin, float maxDistance) const {
@@ -382,7 +437,7 @@ void PhysicsWorld::RayQuery(Vec3 origin, Vec3 dir, float length, LayerMask mask,
   cb.all = all;
   cb.skipBody = skipBody;
   cb.bestT = length;
-  ForEachRayCandidate(ToBt(origin), ToBt(dir), cb.all ? cb.length : cb.bestT,
+  ForEachRayCandidate(ToBt(origin), ToBt(dir), cb.all ? cb.length : cb.bestT, cb.mask, cb.triggers,
                       [&cb](const btCollisionObject* o) { cb.process(o); });
   if (all) {
     for (auto& h : cb.hits) hits.push_back({h.collider, h.distance, h.point, h.normal});
@@ -397,7 +452,8 @@ void PhysicsWorld::RayQueryFiltered(Vec3 origin, Vec3 dir, float length,
   RayCollector cb(*this, ToBt(origin), ToBt(dir), length);
   cb.bestT = length;
   cb.filter = filter;
-  ForEachRayCandidate(ToBt(origin), ToBt(dir), cb.bestT, [&cb](const btCollisionObject* o) { cb.process(o); });
+  ForEachRayCandidate(ToBt(origin), ToBt(dir), cb.bestT, cb.mask, cb.triggers,
+                      [&cb](const btCollisionObject* o) { cb.process(o); });
   if (cb.best.collider) hits.push_back({cb.best.collider, cb.best.distance, cb.best.point, cb.best.normal});
 }
 
@@ -446,7 +502,8 @@ const btCollisionObject* PhysicsWorld::CastWheelRay(const BodyState& body, const
     }
     return true;
   };
-  ForEachRayCandidate(from, delta / length, cb.bestT, [&cb](const btCollisionObject* o) { cb.process(o); });
+  ForEachRayCandidate(from, delta / length, cb.bestT, cb.mask, cb.triggers,
+                      [&cb](const btCollisionObject* o) { cb.process(o); });
   if (!cb.best.collider) return nullptr;
   point = ToBt(cb.best.point);
   normal = ToBt(cb.best.normal);
@@ -627,7 +684,7 @@ std::vector<Ref<Collider>> PhysicsWorld::OverlapSphere(Vec3 center, float radius
     if (Distance(ClosestPointOn(*s, center), center) <= radius + 1e-4f) found.push_back(s);
   };
   btVector3 c = ToBt(center), r(radius, radius, radius);
-  ForEachBoxCandidate(c - r, c + r, [&](const btCollisionObject* o) {
+  ForEachBoxCandidate(c - r, c + r, mask, triggers, [&](const btCollisionObject* o) {
     Entry* e = EntryOf(o);
     if (!e) return;
     if (e->kind == Entry::kBody) {

@@ -117,8 +117,15 @@ void PhysicsWorld::AddCollider(Collider& c) {
   c.state_ = s.get();
   auto at = std::upper_bound(colliders_.begin(), colliders_.end(), s->serial,
                              [](uint64_t serial, const auto& o) { return serial < o->serial; });
+  toPlace_.push_back(s.get());
   colliders_.insert(at, std::move(s));
-  dirty_ = true;
+  bodiesPending_ = true;
+}
+
+void PhysicsWorld::MarkShapeDirty(Collider& c) {
+  if (!c.state_) return;
+  toPlace_.push_back(c.state_);
+  bodiesPending_ = true;
 }
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
@@ -127,9 +134,17 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   QueueExitsOf(*s);
   Detach(*s);
   c.state_ = nullptr;
-  colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(), [s](const auto& p) { return p.get() == s; }),
-                   colliders_.end());
-  dirty_ = true;
+  toPlace_.erase(std::remove(toPlace_.begin(), toPlace_.end(), s), toPlace_.end());
+  // Kept in serial order, so the record is found by its serial.
+  auto at = std::lower_bound(colliders_.begin(), colliders_.end(), s->serial,
+                             [](const auto& o, uint64_t serial) { return o->serial < serial; });
+  if (at != colliders_.end() && at->get() == s) {
+    colliders_.erase(at);
+  } else {
+    colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(), [s](const auto& p) { return p.get() == s; }),
+                     colliders_.end());
+  }
+  bodiesPending_ = true;
   if (phase_ == Phase::Late && !delivering_) DrainPendingExits();
 }
 
@@ -149,7 +164,11 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   b->mass = 1;
   rb.state_ = b.get();
   bodies_.push_back(std::move(b));
-  dirty_ = true;
+  // The colliders below it may belong to it now.
+  for (Collider* c : rb.object().GetComponentsInChildren<Collider>()) {
+    if (c->state_) toPlace_.push_back(c->state_);
+  }
+  bodiesPending_ = true;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& rb) {
@@ -165,6 +184,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     s->childIndex = -1;
     s->attached = false;
     s->inWorld = false;
+    toPlace_.push_back(s.get());
   }
   for (auto& w : wheels_) {
     if (w->body == b) {
@@ -175,7 +195,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
   rb.state_ = nullptr;
   bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [b](const auto& p) { return p.get() == b; }),
                 bodies_.end());
-  dirty_ = true;
+  bodiesPending_ = true;
 }
 
 void PhysicsWorld::AddWheel(WheelCollider& w) {
@@ -186,7 +206,7 @@ void PhysicsWorld::AddWheel(WheelCollider& w) {
   s->serial = ++wheelSerial_;
   w.state_ = s.get();
   wheels_.push_back(std::move(s));
-  dirty_ = true;
+  bodiesPending_ = true;
 }
 
 void PhysicsWorld::RemoveWheel(WheelCollider& w) {
@@ -196,7 +216,7 @@ void PhysicsWorld::RemoveWheel(WheelCollider& w) {
   w.state_ = nullptr;
   wheels_.erase(std::remove_if(wheels_.begin(), wheels_.end(), [s](const auto& p) { return p.get() == s; }),
                 wheels_.end());
-  dirty_ = true;
+  bodiesPending_ = true;
 }
 
 // ---- structure ----------------------------------------------------------------------------------
@@ -324,7 +344,7 @@ void PhysicsWorld::AddOwnObject(ColliderState& s) {
     grid_.Insert(&s, lo, hi);
     WakeAround(lo, hi);  // a sleeping body it appears in or under takes notice
   } else {
-    AddMover(&o);
+    AddMover(&o, {s.layer, s.trigger, false});
   }
   s.poseKey = s.entry.kind == Entry::kAttachedTrigger ? ChainKey(s.collider->transform(), &s.body->rb->transform())
                                                       : ChainKey(s.collider->transform(), nullptr);
@@ -341,13 +361,10 @@ void PhysicsWorld::RemoveOwnObject(ColliderState& s) {
   WakeAround(lo, hi);
 }
 
-void PhysicsWorld::AddMover(btCollisionObject* o) {
-  if (std::find(movers_.begin(), movers_.end(), o) == movers_.end()) movers_.push_back(o);
-}
-
-void PhysicsWorld::RemoveMover(btCollisionObject* o) {
-  auto it = std::find(movers_.begin(), movers_.end(), o);
-  if (it != movers_.end()) movers_.erase(it);
+void PhysicsWorld::BodiesMoved() {
+  for (auto& b : bodies_) {
+    if (b->inWorld && !b->kinematic && b->body->isActive()) movers_.Update(b->body.get());
+  }
 }
 
 void PhysicsWorld::RebuildGridIfStale() {
@@ -490,7 +507,7 @@ void PhysicsWorld::RebuildBody(BodyState& b) {
   b.lastGood = bodyT;
   ApplyMassAndFlags(b);
   world_->addRigidBody(b.body.get(), kAllGroups, kAllGroups);
-  AddMover(b.body.get());
+  AddMover(b.body.get(), {0, false, true});
   b.inWorld = true;
   b.poseKey = ChainKey(t, nullptr);
   b.structureDirty = false;
@@ -581,10 +598,12 @@ void PhysicsWorld::ApplyBodySettings(BodyState& b, bool force) {
     b.kinematic = rb.isKinematic;
     // Mesh children may become (in)valid: every collider of the body is placed again.
     for (auto& c : colliders_) {
-      if (c->body == &b) Detach(*c);
+      if (c->body != &b) continue;
+      Detach(*c);
+      toPlace_.push_back(c.get());
     }
     RemoveBodyFromWorld(b);
-    dirty_ = true;
+    bodiesPending_ = true;
     if (!b.kinematic) {
       b.body->setLinearVelocity(btVector3(0, 0, 0));
       b.body->setAngularVelocity(btVector3(0, 0, 0));
@@ -618,26 +637,40 @@ void PhysicsWorld::WakeAround(const btVector3& lo, const btVector3& hi) {
   broadphase_->aabbTest(lo - btVector3(0.05f, 0.05f, 0.05f), hi + btVector3(0.05f, 0.05f, 0.05f), cb);
 }
 
-void PhysicsWorld::Sync() {
-  if (!dirty_) return;
-  dirty_ = false;
-  for (auto& sp : colliders_) {
-    ColliderState& s = *sp;
-    Collider& c = *s.collider;
-    Rigidbody* rb = FindAttachedBody(c);
-    BodyState* desired = rb ? rb->state_ : nullptr;
-    if (rb && !desired) dirty_ = true;  // its body registers later in this wake; placed again then
-    ShapeKey key = KeyOf(c);
-    bool shapeChanged = !(key == s.key) || !s.built;
-    if (!shapeChanged && s.attached && desired == s.body) continue;
-    Detach(s);
-    if (shapeChanged) {
-      s.key = key;
-      BuildShape(s);
-      s.built = true;
-    }
-    Attach(s, desired);
+void PhysicsWorld::Place(ColliderState& s) {
+  Collider& c = *s.collider;
+  Rigidbody* rb = s.character ? nullptr : FindAttachedBody(c);
+  BodyState* desired = rb ? rb->state_ : nullptr;
+  if (rb && !desired) toPlace_.push_back(&s);  // its body registers later in this wake; placed again then
+  ShapeKey key = KeyOf(c);
+  bool shapeChanged = !(key == s.key) || !s.built;
+  if (!shapeChanged && s.attached && desired == s.body) return;
+  Detach(s);
+  if (shapeChanged) {
+    s.key = key;
+    BuildShape(s);
+    s.built = true;
   }
+  Attach(s, desired);
+}
+
+void PhysicsWorld::Sync() {
+  // A parent changed somewhere: a collider may belong to another body now.
+  if (Transform::hierarchyVersion() != hierarchySeen_) dirty_ = true;
+  if (!dirty_ && !bodiesPending_ && toPlace_.empty()) return;
+  std::vector<ColliderState*> place;
+  place.swap(toPlace_);
+  if (dirty_) {
+    dirty_ = false;
+    hierarchySeen_ = Transform::hierarchyVersion();
+    for (auto& sp : colliders_) Place(*sp);
+  } else {
+    // Serial order, as a full walk would place them; a collider listed twice is placed once.
+    std::sort(place.begin(), place.end(), [](auto* a, auto* b) { return a->serial < b->serial; });
+    place.erase(std::unique(place.begin(), place.end()), place.end());
+    for (ColliderState* s : place) Place(*s);
+  }
+  bodiesPending_ = !toPlace_.empty();
   for (auto& b : bodies_) {
     if (b->structureDirty || !b->inWorld) RebuildBody(*b);
   }
@@ -662,7 +695,7 @@ void PhysicsWorld::Sync() {
 void PhysicsWorld::SyncAll() {
   // Fields written directly since the last look.
   for (auto& s : colliders_) {
-    if (!(KeyOf(*s->collider) == s->key)) dirty_ = true;
+    if (!(KeyOf(*s->collider) == s->key)) toPlace_.push_back(s.get());
     if (s->character && s->inWorld) {
       bool detect = static_cast<CharacterController*>(s->collider)->detectCollisions;
       if (detect != s->entry.detect) {
@@ -672,7 +705,7 @@ void PhysicsWorld::SyncAll() {
     }
   }
   for (auto& w : wheels_) {
-    if (!(WheelKeyOf(*w->wheel) == w->key)) dirty_ = true;
+    if (!(WheelKeyOf(*w->wheel) == w->key)) bodiesPending_ = true;
   }
   for (auto& b : bodies_) ApplyBodySettings(*b, false);
   Sync();
@@ -720,7 +753,7 @@ void PhysicsWorld::SyncPoses(float step, bool afterMove) {
     s.shape->getAabb(s.object->getWorldTransform(), lo, hi);
     s.object->setWorldTransform(t);
     s.object->setInterpolationWorldTransform(t);
-    world_->updateSingleAabb(s.object.get());
+    Moved(s.object.get());
     if (s.entry.kind == Entry::kStatic) {
       WakeAround(lo, hi);
       s.shape->getAabb(t, lo, hi);
@@ -782,7 +815,7 @@ void PhysicsWorld::SyncPoses(float step, bool afterMove) {
       b.body->setWorldTransform(target);
       b.body->setInterpolationWorldTransform(target);
       b.body->activate(true);
-      world_->updateSingleAabb(b.body.get());
+      Moved(b.body.get());
     }
     UpdateAttachedTriggers(b);
   }
@@ -794,7 +827,7 @@ void PhysicsWorld::UpdateAttachedTriggers(BodyState& b) {
     btTransform w = b.body->getWorldTransform() * c->localToBody;
     c->object->setWorldTransform(w);
     c->object->setInterpolationWorldTransform(w);
-    world_->updateSingleAabb(c->object.get());
+    Moved(c->object.get());
   }
 }
 
@@ -848,7 +881,7 @@ void PhysicsWorld::WriteBack() {
     btTransform obj = body.getWorldTransform() * btTransform(btQuaternion::getIdentity(), ToBt(-b.com));
     t.SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()).Normalized());
     b.poseKey = ChainKey(t, nullptr);
-    world_->updateSingleAabb(&body);  // queries between steps see where the body went
+    Moved(&body);  // queries between steps see where the body went
     UpdateAttachedTriggers(b);
   }
 }
@@ -878,6 +911,7 @@ void PhysicsWorld::FixedStep(float step) {
       if (b->vehicle && b->inWorld) b->vehicle->vehicle->updateVehicle(dt);
     }
     world_->stepSimulation(dt, 0, dt);
+    BodiesMoved();  // wheel rays of the next sub-step see where the bodies went
   }
   WriteBack();
   CollectAndDeliver();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/runtime.h"
+#include "engine/physics/detail/mover_tree.h"
 #include "engine/physics/detail/query_grid.h"
 #include "engine/physics/detail/shape.h"
 #include "engine/physics/physics.h"
@@ -181,6 +182,8 @@ class PhysicsWorld : public System {
   void AddWheel(WheelCollider& w);
   void RemoveWheel(WheelCollider& w);
   void MarkDirty() { dirty_ = true; }
+  /// A collider's shape changed: only it is built and placed again.
+  void MarkShapeDirty(Collider& c);
 
   /// Brings the Bullet objects up to date with registrations and shape changes.
   void Sync();
@@ -284,6 +287,8 @@ class PhysicsWorld : public System {
   void WakeAround(const btVector3& aabbMin, const btVector3& aabbMax);
   void ReAdd(btCollisionObject* object);
   ShapeKey KeyOf(const Collider& c) const;
+  /// Builds the collider's shape if it changed and attaches it to the body it belongs to now.
+  void Place(ColliderState& s);
   void CollectAttached(BodyState& b);
 
   // Poses.
@@ -317,13 +322,21 @@ class PhysicsWorld : public System {
   /// Calls visit(object) for every collision object whose box the ray may reach before `limit`
   /// (static colliders from the grid, moving ones from `movers_`).
   template <class Visit>
-  void ForEachRayCandidate(const btVector3& from, const btVector3& dir, const float& limit, Visit&& visit);
+  void ForEachRayCandidate(const btVector3& from, const btVector3& dir, const float& limit, LayerMask mask,
+                           bool triggers, Visit&& visit);
   /// Calls visit(object) for every collision object whose box overlaps lo..hi.
   template <class Visit>
-  void ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, Visit&& visit);
+  void ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, LayerMask mask, bool triggers, Visit&& visit);
   void RebuildGridIfStale();
-  void AddMover(btCollisionObject* o);
-  void RemoveMover(btCollisionObject* o);
+  void AddMover(btCollisionObject* o, MoverTree::Group group) { movers_.Insert(o, group); }
+  void RemoveMover(btCollisionObject* o) { movers_.Remove(o); }
+  /// After an object's pose changed: its broadphase box and its leaf for queries follow.
+  void Moved(btCollisionObject* o) {
+    world_->updateSingleAabb(o);
+    movers_.Update(o);
+  }
+  /// After a simulation step: the leaves of the bodies it moved follow them.
+  void BodiesMoved();
   RaycastHit MakeHit(const RayHitRaw& raw) const;
 
   // Character mover.
@@ -339,7 +352,10 @@ class PhysicsWorld : public System {
   std::vector<std::unique_ptr<ColliderState>> colliders_;  // creation order
   std::vector<std::unique_ptr<BodyState>> bodies_;
   std::vector<std::unique_ptr<WheelState>> wheels_;
-  bool dirty_ = true;
+  bool dirty_ = true;                       // every collider is placed again at the next sync
+  std::vector<ColliderState*> toPlace_;     // only these are (added, or their shape changed)
+  bool bodiesPending_ = true;               // bodies and wheels to look at again
+  uint64_t hierarchySeen_ = 0;              // Transform::hierarchyVersion() at the last full walk
   bool unloading_ = false;
   Vec3 gravity_{0, -9.81f, 0};
   uint32_t layerIgnore_[32] = {};  // bit j of row i: layers i and j never touch
@@ -353,7 +369,7 @@ class PhysicsWorld : public System {
   uint64_t bodySerial_ = 0;
   uint64_t wheelSerial_ = 0;
   QueryGrid grid_;                        // static colliders, for queries
-  std::vector<btCollisionObject*> movers_;  // every other object in the world, for queries
+  MoverTree movers_;                      // every other object in the world, for queries
   uint32_t queryStamp_ = 0;
   std::vector<RayHitRaw> rayScratch_;
 };

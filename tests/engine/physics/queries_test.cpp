@@ -331,3 +331,74 @@ TEST_F(PhysicsQueryIndex, RaysAgreeWithADirectComputationAsCollidersComeAndMove)
 }
 
 }  // namespace
+
+namespace {
+
+class PhysicsMoverIndex : public physics_test::PhysicsTest {};
+
+// Characters stand in for every moving collider: rays from above and small overlaps must find each
+// one where it is now, on its own layer only, after nudges (inside the index's slack), teleports
+// and removals.
+TEST_F(PhysicsMoverIndex, QueriesFollowMovingCollidersAndTheirLayers) {
+  const int enemy = engine::NameToLayer("Enemy");
+  ASSERT_GE(enemy, 0);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> pos(-40, 40), nudge(-0.04f, 0.04f);
+  struct Mover {
+    engine::SceneObject* object;
+    Vec3 at;
+    bool enemy;
+    bool present = true;
+  };
+  std::vector<Mover> movers;
+  for (int i = 0; i < 240; ++i) {
+    // On a 2.5 m grid so that no two capsules (radius 0.5) overlap.
+    Vec3 at{(i % 16) * 2.5f - 20, 0, (i / 16) * 2.5f - 20};
+    auto* o = rt().CreateObject("M" + std::to_string(i));
+    const bool isEnemy = i % 3 == 0;
+    if (isEnemy) o->SetLayer(enemy);
+    o->transform().SetPosition(at);
+    o->AddComponent<engine::CharacterController>();  // height 2, centred: top at y + 1
+    movers.push_back({o, at, isEnemy});
+  }
+  const LayerMask enemies = LayerMask::Of({"Enemy"});
+  const LayerMask others = LayerMask::Of({"Default"});
+  auto check = [&](const char* stage) {
+    int wrong = 0;
+    for (const auto& m : movers) {
+      const Vec3 top{m.at.x, 10, m.at.z};
+      const auto own = Physics::Raycast(top, {0, -1, 0}, 20, m.enemy ? enemies : others);
+      const auto other = Physics::Raycast(top, {0, -1, 0}, 20, m.enemy ? others : enemies);
+      if (!m.present) {
+        wrong += own.has_value();
+      } else if (!own || own->object != m.object || std::fabs(own->distance - (10 - m.at.y - 1)) > 1e-3f) {
+        ++wrong;
+      }
+      wrong += other.has_value();
+      const auto near = Physics::OverlapSphere(m.at, 0.1f, m.enemy ? enemies : others);
+      wrong += static_cast<int>(near.size()) != (m.present ? 1 : 0);
+    }
+    EXPECT_EQ(wrong, 0) << stage;
+  };
+  check("placed");
+  for (auto& m : movers) {
+    m.at += Vec3{nudge(rng), nudge(rng), nudge(rng)};
+    m.object->transform().SetPosition(m.at);
+  }
+  Physics::SyncTransforms();
+  check("nudged");
+  // Teleport every other one far out, onto its own grid so none overlap.
+  for (std::size_t i = 0; i < movers.size(); i += 2) {
+    movers[i].at = {(i % 20) * 3.0f + 100 + pos(rng) * 0.01f, 5, (i / 20) * 3.0f - 100};
+    movers[i].object->transform().SetPosition(movers[i].at);
+  }
+  Physics::SyncTransforms();
+  check("teleported");
+  for (std::size_t i = 0; i < movers.size(); i += 5) {
+    movers[i].object->GetComponent<engine::CharacterController>()->SetEnabled(false);
+    movers[i].present = false;
+  }
+  check("removed");
+}
+
+}  // namespace

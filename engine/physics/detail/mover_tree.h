@@ -1,0 +1,80 @@
+#pragma once
+// The moving collision objects of the world (bodies, characters, kinematic and trigger colliders)
+// in dynamic bounding-volume trees, for queries. Soldiers, bullets and cars all cast rays every
+// frame; testing each ray against every mover made the cost of a frame grow with the square of
+// their number.
+//
+// Colliders of their own are kept in one tree per layer and trigger flag, so that a query skips
+// whole layers it does not see (a soldier's sight ray passes through the other soldiers without
+// looking at them); bodies, whose children may be on several layers, share one more tree. The
+// trees keep slightly enlarged boxes, so an object that moves a little does not touch them at
+// all; callers test the exact box of each candidate.
+#include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionShapes/btCollisionShape.h>
+
+#include <bit>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace engine::physics_detail {
+
+class MoverTree {
+ public:
+  /// Which tree an object goes in: its collider's layer and trigger flag, or "a body".
+  struct Group {
+    int layer = 0;
+    bool trigger = false;
+    bool body = false;
+  };
+
+  MoverTree() = default;
+  MoverTree(const MoverTree&) = delete;
+  MoverTree& operator=(const MoverTree&) = delete;
+
+  /// Adds the object with its current broadphase box (no-op when it is already in).
+  void Insert(btCollisionObject* o, Group group);
+  void Remove(btCollisionObject* o);
+  /// Follows the object's current broadphase box; cheap while the box stays inside its leaf.
+  void Update(btCollisionObject* o);
+  bool Contains(const btCollisionObject* o) const { return leaves_.count(o) > 0; }
+  std::size_t size() const { return leaves_.size(); }
+
+  /// Calls visit(object) for the movers of the `layers` (triggers only when `triggers`), and every
+  /// body, whose leaf the ray from `from` along unit `dir` reaches within `limit`, nearer leaves
+  /// first; `limit` may shrink during the walk and prunes what lies beyond it.
+  template <class Visit>
+  void WalkRay(const btVector3& from, const btVector3& dir, const float& limit, uint32_t layers, bool triggers,
+               Visit&& visit) const;
+  /// Calls visit(object) for the movers of the `layers` (and every body) whose leaf overlaps lo..hi.
+  template <class Visit>
+  void WalkBox(const btVector3& lo, const btVector3& hi, uint32_t layers, bool triggers, Visit&& visit) const;
+
+ private:
+  static constexpr int kBodyTree = 64;
+  static int TreeOf(Group g) { return g.body ? kBodyTree : (g.layer & 31) * 2 + (g.trigger ? 1 : 0); }
+  /// Calls fn(tree) for each non-empty tree a query with these layers and trigger flag sees.
+  template <class Fn>
+  void ForTrees(uint32_t layers, bool triggers, Fn&& fn) const {
+    for (uint32_t left = layers & solidLayers_; left; left &= left - 1) fn(trees_[std::countr_zero(left) * 2]);
+    if (triggers) {
+      for (uint32_t left = layers & triggerLayers_; left; left &= left - 1) fn(trees_[std::countr_zero(left) * 2 + 1]);
+    }
+    if (trees_[kBodyTree].m_root) fn(trees_[kBodyTree]);
+  }
+  /// Keeps the bits of the layers with non-empty trees in step with tree `tree`.
+  void NoteOccupancy(int tree);
+  static btDbvtVolume BoxOf(const btCollisionObject* o);
+
+  btDbvt trees_[kBodyTree + 1];
+  uint32_t solidLayers_ = 0, triggerLayers_ = 0;  // layers whose tree holds something
+  std::unordered_map<const btCollisionObject*, std::pair<int, btDbvtNode*>> leaves_;  // tree, leaf
+  // Scratch for the walks (the world runs on one thread): nodes with their entry distance.
+  mutable std::vector<std::pair<const btDbvtNode*, float>> rayStack_;
+  mutable std::vector<const btDbvtNode*> boxStack_;
+};
+
+}  // namespace engine::physics_detail
