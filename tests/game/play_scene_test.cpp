@@ -1,5 +1,7 @@
 // End to end: the play scene driven by the committed input timeline through the desktop controls,
-// as `korvath sim --scene Play --input data/input/play_e2e.txt` runs it.
+// as `korvath sim --scene Play --input data/input/play_e2e.txt` runs it. The timeline tests the
+// player on foot, so its first run takes the soldiers out of the scene; the replay loads the real
+// play scene, soldiers and all, and the player must start it unharmed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "tests/support/play_scene.h"
 
 namespace {
 
@@ -60,7 +63,8 @@ TEST_F(PlayScene, TimelineClimbsJumpsCrouchesFiresReloadsScopesDiesReplaysAndGoe
   auto& rt = engine::Runtime::Get();
   engine::InputSystem::Get().SetBackend(std::make_unique<engine::ScriptedInputBackend>(
       engine::LoadInputTimeline(engine::ContentPath("input/play_e2e.txt")), false));
-  ASSERT_TRUE(rt.LoadScene("Play"));
+  rt.LoadSceneFromText(korvath_test::PlaySceneWithoutSoldiers().dump(), "Play (no soldiers)");
+  ASSERT_EQ(rt.activeSceneName(), "Play");
 
   std::vector<Sample> samples;
   for (int frame = 0; frame < 60 * 52; ++frame) {

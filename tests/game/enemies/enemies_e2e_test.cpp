@@ -1,5 +1,4 @@
-// End to end: the soldiers' test scene (the play scene with the soldiers and the radar merged in)
-// played by `korvath sim --autoplay`, and a committed timeline that shoots one soldier in the head
+// End to end: the play scene with its soldiers and the radar played by `korvath sim --autoplay`, and a committed timeline that shoots one soldier in the head
 // or at the knees through the desktop controls.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "tests/support/play_scene.h"
 
 namespace Korvath {
 namespace {
@@ -64,7 +64,7 @@ TEST_F(EnemiesEndToEnd, AutoplayKillsSoldiersForFiveCashEachWithoutAnError) {
   SaveLoad::SavePlayerPreferences();
   const fs::path out = dir_ / "sim.txt";
   const std::string cmd = std::string("'") + KORVATH_BINARY +
-                          "' sim --scene enemies_test --autoplay --seconds 120 --seed 7" + " --data-dir '" +
+                          "' sim --scene Play --autoplay --seconds 120 --seed 7" + " --data-dir '" +
                           dir_.string() + "' >'" + out.string() + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::ifstream in(out);
@@ -95,25 +95,21 @@ struct Grading {
 };
 
 Grading ShootOneSoldier(const std::string& timelineFile) {
-  // The test scene without its soldiers, the player moved to open ground at x = -30, and one
-  // soldier 8 m ahead where the crosshair points: the main camera sits 0.45 m right of the player,
-  // who faces +z.
-  std::ifstream file(engine::ContentPath("scenes/enemies_test.json"));
-  nlohmann::json scene = nlohmann::json::parse(file);
-  nlohmann::json kept = nlohmann::json::array();
-  for (const auto& o : scene["objects"]) {
+  // The play scene without its soldiers, the player moved to open ground at x = -30 (out of the
+  // practice target's range), and one soldier 8 m ahead where the crosshair points: the main
+  // camera sits 0.45 m right of the player, who faces +z.
+  nlohmann::json scene = korvath_test::PlaySceneWithoutSoldiers();
+  nlohmann::json& kept = scene["objects"];
+  for (auto& o : kept) {
     const std::string name = o.value("name", "");
-    if (name.rfind("Soldier_", 0) == 0 || name.rfind("Route_", 0) == 0) continue;
-    kept.push_back(o);
-    if (name == "Player" || name == "CameraRig") kept.back()["position"] = {-30, 0.05, 0};
+    if (name == "Player" || name == "CameraRig") o["position"] = {-30, 0.05, 0};
   }
   kept.push_back(nlohmann::json::parse(R"({"name": "Target", "template": "@Soldier", "position": [-29.55, 0, 8],
       "components": [{"type": "EnemyBehaviour", "aiBehaviour": {"attackMotion": "None", "searchSettings": "None"}}]})"));
-  scene["objects"] = kept;
 
   auto& rt = engine::Runtime::Get();
   engine::random::Seed(7);
-  rt.LoadSceneFromText(scene.dump(), "enemies_test (one target)");
+  rt.LoadSceneFromText(scene.dump(), "Play (one target)");
   engine::InputSystem::Get().SetBackend(std::make_unique<engine::ScriptedInputBackend>(
       engine::LoadInputTimeline(fs::path(KORVATH_SOURCE_DIR) / "tests/game/enemies/timelines" / timelineFile), false));
 
