@@ -5,8 +5,9 @@
 // their number.
 //
 // Colliders of their own are kept in one tree per layer and trigger flag, so that a query skips
-// whole layers it does not see (a soldier's sight ray passes through the other soldiers without
-// looking at them); bodies, whose children may be on several layers, share one more tree. The
+// whole layers it does not see (a soldier's sight ray passes through the other soldiers and their
+// bullets without looking at them); a body goes in the tree of its colliders' layer, and bodies
+// whose colliders are on several layers share one more tree. The
 // trees keep slightly enlarged boxes, so an object that moves a little does not touch them at
 // all; callers test the exact box of each candidate.
 #include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
@@ -24,11 +25,12 @@ namespace engine::physics_detail {
 
 class MoverTree {
  public:
-  /// Which tree an object goes in: its collider's layer and trigger flag, or "a body".
+  /// Which tree an object goes in: its colliders' layer and trigger flag, or the shared tree of
+  /// bodies with colliders on several layers.
   struct Group {
     int layer = 0;
     bool trigger = false;
-    bool body = false;
+    bool body = false;  // several layers
   };
 
   MoverTree() = default;

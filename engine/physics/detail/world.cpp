@@ -507,7 +507,14 @@ void PhysicsWorld::RebuildBody(BodyState& b) {
   b.lastGood = bodyT;
   ApplyMassAndFlags(b);
   world_->addRigidBody(b.body.get(), kAllGroups, kAllGroups);
-  AddMover(b.body.get(), {0, false, true});
+  // A body whose colliders share one layer (a crate, a car) sits with that layer's colliders, so
+  // that queries blind to the layer skip it; one with mixed layers goes in the shared tree. A body
+  // with no solid collider (a bullet is a body with a trigger) has nothing a query could hit.
+  if (!b.children.empty()) {
+    MoverTree::Group group{b.children.front()->layer, false, false};
+    for (const ColliderState* c : b.children) group.body |= c->layer != group.layer;
+    AddMover(b.body.get(), group);
+  }
   b.inWorld = true;
   b.poseKey = ChainKey(t, nullptr);
   b.structureDirty = false;
@@ -796,6 +803,7 @@ void PhysicsWorld::SyncPoses(float step, bool afterMove) {
       bool teleport = key != b.poseKey && !b.movePosition && !b.moveRotation;
       b.body->setWorldTransform(target);
       if (teleport) b.body->setInterpolationWorldTransform(target);  // no speed from a teleport
+      if (moved) Moved(b.body.get());  // queries before the next step see it where it went
       btVector3 lin, ang;
       btTransformUtil::calculateVelocity(b.body->getInterpolationWorldTransform(), target, step, lin, ang);
       b.kinematicVelocity = FromBt(lin);

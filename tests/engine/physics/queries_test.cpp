@@ -402,3 +402,49 @@ TEST_F(PhysicsMoverIndex, QueriesFollowMovingCollidersAndTheirLayers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bodies are found by the layers of their own colliders, whether all of them share one layer or
+// not; a body with only a trigger is hit only by queries that ask for triggers.
+TEST_F(PhysicsMoverIndex, BodiesAreFoundByTheLayersOfTheirColliders) {
+  Load(R"({"objects": [
+    {"name": "Crate", "layer": "Props", "position": [0, 0, 5], "components": [
+      {"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider", "size": [1, 1, 1]}]},
+    {"name": "Car", "layer": "Vehicle", "position": [0, 0, 10], "components": [{"type": "Rigidbody", "isKinematic": true}],
+     "children": [{"name": "Shell", "layer": "Vehicle", "components": [{"type": "BoxCollider", "size": [2, 1, 1]}]},
+                  {"name": "Roof", "layer": "Obstacle", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "size": [2, 1, 1]}]}]},
+    {"name": "Shot", "layer": "Bullet", "position": [0, 0, 2], "components": [
+      {"type": "Rigidbody", "isKinematic": true}, {"type": "SphereCollider", "radius": 0.2, "isTrigger": true}]}]})");
+  Steps(1);
+  struct Case {
+    Vec3 from;
+    std::vector<std::string> layers;
+    bool triggers;
+    std::string hit;  // empty: nothing
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 0}, {"Props", "Vehicle"}, false, "Crate"},
+      {{0, 0, 0}, {"Vehicle"}, false, "Shell"},
+      {{0, 0, 0}, {"Default"}, false, ""},
+      {{0, 1, 0}, {"Obstacle"}, false, "Roof"},
+      {{0, 1, 0}, {"Vehicle"}, false, ""},
+      {{0, 0, 0}, {"Bullet", "Props"}, false, "Crate"},
+      {{0, 0, 0}, {"Bullet", "Props"}, true, "Shot"},
+  };
+  for (const auto& c : cases) {
+    LayerMask mask{};
+    for (const auto& name : c.layers) mask = mask.With(engine::NameToLayer(name));
+    const auto hit = Physics::Raycast(c.from, {0, 0, 1}, 50, mask, c.triggers);
+    EXPECT_EQ(hit ? hit->object->name() : "", c.hit) << c.layers.front() << " from y " << c.from.y;
+  }
+  // Moved far away, the car is found there and no longer where it was.
+  Find("Car")->transform().SetPosition({40, 0, 10});
+  Steps(1);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 50, LayerMask::Of({"Vehicle"})));
+  const auto moved = Physics::Raycast({40, 0, 0}, {0, 0, 1}, 50, LayerMask::Of({"Vehicle"}));
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->object->name(), "Shell");
+}
+
+}  // namespace
