@@ -188,7 +188,10 @@ void InputSystem::Apply(const InputEvent& e) {
       return;
     }
     case Kind::MouseMove:
-      mouseDelta_ += e.point - mousePosition_;
+      // Until the pointer is first seen its position is unknown: a window that opens under the
+      // pointer would otherwise take the way from the corner as a sweep of the view.
+      if (mousePositionKnown_) mouseDelta_ += e.point - mousePosition_;
+      mousePositionKnown_ = true;
       mousePosition_ = e.point;
       if (GetMouseButton(0)) pointers_.push_back({PointerInput::Kind::Move, -1, mousePosition_});
       return;

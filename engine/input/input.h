@@ -176,6 +176,7 @@ class InputSystem : public System {
   std::vector<InputEvent> queue_;
   std::array<bool, kKeyCodeCount> held_{}, down_{}, up_{};
   Vec2 mousePosition_;
+  bool mousePositionKnown_ = false;  // the first position reported is where the pointer is, not a move
   Vec2 mouseDelta_;
   std::vector<TouchState> touchStates_;
   std::vector<Touch> touches_;

@@ -119,6 +119,9 @@ TEST_F(InputState, KeyAxesSmoothRawAxesJumpAndAnalogueValuesWinByMagnitude) {
 TEST_F(InputState, MouseAxesAreThisFramesMovementScaled) {
   input().MouseMove({100, 100});
   Frames(1);
+  // The first position only places the pointer: the way from the corner is no movement.
+  EXPECT_EQ(Input::GetAxisRaw("Mouse X"), 0.0f);
+  EXPECT_EQ(Input::GetAxisRaw("Mouse Y"), 0.0f);
   input().MouseMove({130, 80});
   input().MouseMove({150, 90});
   Frames(1);
