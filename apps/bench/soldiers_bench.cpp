@@ -2,18 +2,21 @@
 // player and shooting at it (the player cannot be hurt, so they never stop), with the radar
 // drawing a dot for each. Figures: the cost of a whole frame, the cost per soldier per frame, and
 // on every case the ratio of its per-soldier cost to that with 50 soldiers ("vs_50"): flat means
-// the total grows linearly with the number of soldiers.
+// the total grows linearly with the number of soldiers. When both ran, a last line gives the
+// per-soldier cost at 800 over that at 50.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "apps/bench/bench_summary.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/paths.h"
@@ -120,6 +123,15 @@ void BM_Soldiers(benchmark::State& state) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
+
+const korvath_bench::SummaryRegistrar kRatio([]() -> std::string {
+  const auto& f = PerSoldier();
+  if (!f.count(50) || !f.count(800) || f.at(50) <= 0) return "";
+  char line[160];
+  std::snprintf(line, sizeof line, "soldiers: per-soldier cost %.1f us at 50, %.1f us at 800; ratio 800/50 = %.2f",
+                f.at(50), f.at(800), f.at(800) / f.at(50));
+  return line;
+});
 
 }  // namespace
 

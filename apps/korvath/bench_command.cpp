@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/bench/bench_summary.h"
 #include "apps/korvath/commands.h"
 #include "engine/platform/log.h"
 
@@ -49,6 +50,10 @@ int RunBench(const std::vector<std::string>& args) {
   if (ran == 0) {
     std::fprintf(stderr, "korvath bench: no benchmark matches\n");
     return 1;
+  }
+  for (const auto& summary : korvath_bench::Summaries()) {
+    const std::string line = summary();
+    if (!line.empty()) std::printf("%s\n", line.c_str());
   }
   return 0;
 }
