@@ -81,8 +81,9 @@ class Transform : public Object {
 
   /// Grows whenever this transform's local values change (physics uses it to notice teleports).
   uint64_t version() const { return version_; }
-  /// Counts every change of parent anywhere, so that systems caching who owns what can tell
-  /// when to look again.
+  /// Counts the changes of parent anywhere (of objects with components or children: a bare
+  /// object changes nobody's owner), so that systems caching who owns what can tell when to look
+  /// again.
   static uint64_t hierarchyVersion() { return hierarchyVersion_; }
 
  private:

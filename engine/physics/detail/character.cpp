@@ -250,7 +250,7 @@ int PhysicsWorld::MoveCharacter(CharacterController& cc, Vec3 motion) {
     }
     return CollisionNone;
   }
-  if (!cc.state_ || !(KeyOf(cc) == cc.state_->key)) dirty_ = true;
+  if (cc.state_ && !(KeyOf(cc) == cc.state_->key)) MarkShapeDirty(cc);  // height or radius written directly
   Sync();
   ColliderState* s = cc.state_;
   if (!s || !s->shape || !s->inWorld || !s->object) return CollisionNone;

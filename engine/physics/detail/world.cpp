@@ -135,15 +135,10 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   Detach(*s);
   c.state_ = nullptr;
   toPlace_.erase(std::remove(toPlace_.begin(), toPlace_.end(), s), toPlace_.end());
-  // Kept in serial order, so the record is found by its serial.
+  // Kept in serial order (AddCollider inserts so), so the record is found by its serial.
   auto at = std::lower_bound(colliders_.begin(), colliders_.end(), s->serial,
                              [](const auto& o, uint64_t serial) { return o->serial < serial; });
-  if (at != colliders_.end() && at->get() == s) {
-    colliders_.erase(at);
-  } else {
-    colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(), [s](const auto& p) { return p.get() == s; }),
-                     colliders_.end());
-  }
+  if (at != colliders_.end() && at->get() == s) colliders_.erase(at);
   bodiesPending_ = true;
   if (phase_ == Phase::Late && !delivering_) DrainPendingExits();
 }
@@ -665,6 +660,7 @@ void PhysicsWorld::Sync() {
   // A parent changed somewhere: a collider may belong to another body now.
   if (Transform::hierarchyVersion() != hierarchySeen_) dirty_ = true;
   if (!dirty_ && !bodiesPending_ && toPlace_.empty()) return;
+  // Placing may list a collider again for the next sync, so work from the list taken out.
   std::vector<ColliderState*> place;
   place.swap(toPlace_);
   if (dirty_) {

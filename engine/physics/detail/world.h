@@ -181,7 +181,6 @@ class PhysicsWorld : public System {
   void RemoveBody(Rigidbody& rb);
   void AddWheel(WheelCollider& w);
   void RemoveWheel(WheelCollider& w);
-  void MarkDirty() { dirty_ = true; }
   /// A collider's shape changed: only it is built and placed again.
   void MarkShapeDirty(Collider& c);
 
