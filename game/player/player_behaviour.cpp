@@ -223,15 +223,22 @@ void PlayerBehaviour::Awake() {
 void PlayerBehaviour::ChooseWeapon() {
   if (weaponSettings.allWeapons.empty()) return;
   const std::optional<std::string> current = SaveLoad::GetCurrentWeapon();
+  bool matched = false;
   for (const auto& gun : weaponSettings.allWeapons) {
     engine::SceneObject* o = gun.get();
     if (!o) continue;
     if (current && o->CompareTag(*current)) {
       weaponSettings.weapon = gun;
+      matched = true;
       o->SetActive(true);
     } else {
       o->SetActive(false);
     }
+  }
+  // No saved weapon among the guns (a new record): the scene's gun is carried and shown, so that
+  // it runs its first-frame step, sounds and flashes.
+  if (!matched) {
+    if (engine::SceneObject* fallback = weaponSettings.weapon.get()) fallback->SetActive(true);
   }
 
   engine::SceneObject* weapon = weaponSettings.weapon.get();
