@@ -21,6 +21,7 @@
 #include "game/camera/tps_camera.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/tags.h"
+#include "game/input/debug_keys.h"
 #include "game/input/input_controller.h"
 #include "game/menu/preference_keys.h"
 #include "game/menu/save_load.h"
@@ -720,7 +721,8 @@ void PlayerBehaviour::AddHP() {
 void PlayerBehaviour::AddGrenade() { engine::Prefs().SetInt(PreferenceKeys::Grenade, kGrenadeRefill); }
 
 void PlayerBehaviour::DebugKey() {
-  if (!engine::Input::GetKeyDown(engine::KeyCode::B)) return;
+  // B is also the brake key: it refills only when the debug keys are on (--cheats).
+  if (!DebugKeys::Enabled() || !engine::Input::GetKeyDown(engine::KeyCode::B)) return;
   if (PlayerWeapon* w = weaponBehaviour.get()) w->bulletsAmount += kDebugBullets;
   UpdateBulletsText();
   HP = kFullHealth;

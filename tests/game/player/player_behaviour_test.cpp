@@ -25,6 +25,7 @@
 #include "engine/ui/graphics.h"
 #include "game/camera/tps_camera.h"
 #include "game/flow/game_manager.h"
+#include "game/input/debug_keys.h"
 #include "game/input/input_controller.h"
 #include "game/menu/save_load.h"
 #include "game/player/bullet.h"
@@ -1005,17 +1006,28 @@ TEST_F(PlayerBehaviourTest, PauseHidesTheHudAndTheLadderPromptAndResumeShowsTheH
   EXPECT_FALSE(input->jump());
 }
 
-TEST_F(PlayerBehaviourTest, DebugKeyRefillsEvenWhileStoppedOrDead) {
+TEST_F(PlayerBehaviourTest, DebugKeyRefillsOnlyWithCheatsEvenWhileStoppedOrDead) {
   LoadPlayer();
   Settle();
   Get<GameManager>("GameManager")->EndGame();
   player->HP = -5;
   const int reserve = weapon()->bulletsAmount;
   engine::Prefs().SetInt("Grenade", 0);
-  engine::InputSystem::Get().KeyDown(engine::KeyCode::B);
-  Step();
-  engine::InputSystem::Get().KeyUp(engine::KeyCode::B);
-  Step();
+  auto pressB = [this] {
+    engine::InputSystem::Get().KeyDown(engine::KeyCode::B);
+    Step();
+    engine::InputSystem::Get().KeyUp(engine::KeyCode::B);
+    Step();
+  };
+  // Without --cheats B is only the brake key.
+  pressB();
+  EXPECT_EQ(weapon()->bulletsAmount, reserve);
+  EXPECT_FLOAT_EQ(player->HP, -5.0f);
+  EXPECT_EQ(engine::Prefs().GetInt("Grenade"), 0);
+
+  DebugKeys::SetEnabled(true);
+  pressB();
+  DebugKeys::SetEnabled(false);
   EXPECT_EQ(weapon()->bulletsAmount, reserve + 10);
   EXPECT_FLOAT_EQ(player->HP, 100.0f);
   EXPECT_FLOAT_EQ(Get<engine::Slider>("HealthBar")->value(), 100.0f);
