@@ -29,6 +29,7 @@
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/commands.h"
 #include "apps/window/frame_stats.h"
+#include "apps/korvath/run_report.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
@@ -45,6 +46,7 @@
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/gl/screenshot.h"
 #include "engine/render/gl/ui_painter.h"
+#include "game/input/debug_keys.h"
 #include "game/input/input_controller_selector.h"
 #include "game/input/mobile_input_controller.h"
 
@@ -53,7 +55,7 @@ namespace {
 
 constexpr const char* kUsage =
     "play [--scene NAME] [--touch] [--window WxH] [--fullscreen] [--input FILE] [--seconds S --screenshot FILE] "
-    "[--timedemo FILE] [--gles] [--no-shadows] [--data-dir DIR] [--culture NAME] [--seed N] [--log FILE]";
+    "[--timedemo FILE] [--gles] [--no-shadows] [--data-dir DIR] [--culture NAME] [--seed N] [--log FILE] [--report FILE] [--cheats]";
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 constexpr float kFixedFrame = 1.0f / 60.0f;
 
@@ -65,6 +67,8 @@ struct PlayOptions {
   std::string inputFile;
   std::optional<double> seconds;
   std::string screenshot;
+  std::string report;
+  bool cheats = false;
   std::string timedemo;  // a timeline played at fixed steps, with frame figures at the end
   bool gles = false;
   bool shadows = true;
@@ -121,6 +125,10 @@ int ParsePlay(std::vector<std::string>& args, PlayOptions& o) {
       o.seconds = s;
     } else if (a == "--screenshot") {
       if (!TakeValue(args, i, o.screenshot)) return 2;
+    } else if (a == "--report") {
+      if (!TakeValue(args, i, o.report)) return 2;
+    } else if (a == "--cheats") {
+      o.cheats = true;
     } else if (a == "--timedemo") {
       if (!TakeValue(args, i, o.timedemo)) return 2;
     } else if (a == "--gles") {
@@ -299,8 +307,11 @@ int RunPlay(const std::vector<std::string>& input) {
 
   // ---- the game -----------------------------------------------------------------------------------
   Korvath::InputControllerSelector::SetTouchControls(o.touch);
+  Korvath::DebugKeys::SetEnabled(o.cheats);
   engine::Runtime::Reset();
   engine::Runtime& rt = engine::Runtime::Get();
+  std::optional<RunReport> report;
+  if (!o.report.empty()) report.emplace(o.report);
   engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
   int drawW = 0, drawH = 0, winW = 0, winH = 0;
   window->DrawableSize(drawW, drawH);
@@ -368,6 +379,7 @@ int RunPlay(const std::vector<std::string>& input) {
     if (frames != 0) {
       rt.Step(dt);
       ++done;
+      if (report) report->Frame();
     }
     window->ApplyCursor(engine::Cursor::lockState(), engine::Cursor::visible(), translator, engine::InputSystem::Get());
     // The app's own keys, read from the frame's input like the game's (a timeline can press them).
@@ -425,8 +437,9 @@ int RunPlay(const std::vector<std::string>& input) {
 
   if (loaded) {
     const auto mean = times.Mean();
-    std::printf("summary: scene %s, frames %lld, game time %.3f s, mean frame %.2f ms (update %.2f, world %.2f, ui %.2f)\n",
-                rt.activeSceneName().c_str(), done, rt.gameTime(), mean.frame, mean.update, mean.world, mean.ui);
+    std::printf("summary: scene %s, frames %lld, game time %.3f s, mean frame %.2f ms (update %.2f, world %.2f, ui %.2f)%s\n",
+                rt.activeSceneName().c_str(), done, rt.gameTime(), mean.frame, mean.update, mean.world, mean.ui,
+                PlayerSummaryText().c_str());
     if (!o.timedemo.empty()) {
       const FrameSummary f = Summarise(timedemoFrames);
       std::printf("timedemo: %s, %dx%d, %s, shadows %s: frames %zu, mean %.2f ms, p50 %.2f ms, p95 %.2f ms, p99 %.2f ms\n",
@@ -435,6 +448,7 @@ int RunPlay(const std::vector<std::string>& input) {
     }
     std::fflush(stdout);
   }
+  if (report && !report->Write(done)) rc = 1;
   try {
     engine::Prefs().Save();
   } catch (const std::exception& e) {
