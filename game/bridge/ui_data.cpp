@@ -17,6 +17,7 @@
 #include "game/bridge/buy_weapon_preview_video.h"
 #include "game/bridge/video_ui_manager.h"
 #include "game/bridge/win_reward.h"
+#include "game/input/debug_keys.h"
 #include "game/menu/bought_weapon_preview.h"
 #include "game/menu/mirel_playerprefs.h"
 #include "game/menu/preference_keys.h"
@@ -27,7 +28,6 @@ namespace Korvath {
 
 engine::Ref<UIData> UIData::_Instance;
 engine::HostActivity* UIData::s_jo = nullptr;
-bool UIData::developerKeys = false;
 
 KORVATH_REGISTER(UIData) {
   t.Field("Switch", &UIData::Switch)
@@ -121,7 +121,8 @@ void UIData::Start() {
 
 void UIData::Update() {
   UnlockLeve = Store().GetInt(PreferenceKeys::UnlockLeve, PreferenceKeys::UnlockLeveWhenAbsent);
-  if (!developerKeys) return;
+  // The developer keys (A: +1000 cash and the array keys, B: print them) are debug keys.
+  if (!DebugKeys::Enabled()) return;
   if (engine::Input::GetKeyDown(engine::KeyCode::A)) DeveloperKeyA();
   if (engine::Input::GetKeyDown(engine::KeyCode::B)) DeveloperKeyB();
 }

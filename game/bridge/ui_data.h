@@ -26,9 +26,6 @@ class UIData : public engine::Component {
   static engine::Ref<UIData> _Instance;
   /// The host activity, fetched once per process; null while none could be obtained.
   static engine::HostActivity* s_jo;
-  /// Whether the developer keys (A: +1000 cash and the array keys, B: print them) work. Off
-  /// unless the app enables its debug keys.
-  static bool developerKeys;
 
   /// Last value of the host message SwitchPay. Nothing reads it.
   int32_t Switch = 0;
