@@ -7,10 +7,12 @@
 // Each frame it turns the camera towards the nearest soldier in view (else the nearest soldier),
 // walks towards it, fires while the crosshair is on it, reloads an empty magazine, and backs away
 // firing when its health is low. It counts the run's kills, shots and hits for the summary line.
+// In the menu scene, and once a run is over, the menu pilot taps the buttons (menu_autoplay.h).
 #include <string>
 #include <vector>
 
 #include "apps/korvath/soldier_tally.h"
+#include "apps/korvath/menu_autoplay.h"
 #include "engine/core/math.h"
 #include "engine/input/input.h"
 
@@ -37,6 +39,7 @@ class AutoplayBot : public engine::InputBackend {
   void SetAxes(engine::InputSystem& input, float vertical, float horizontal);
 
   AutoplayStats stats_;
+  MenuPilot menu_;
   SoldierTally tally_;
   int lastMagazine_ = -1;
   bool fireHeld_ = false;
