@@ -1,6 +1,5 @@
 #include "game/props/mg_maze_generator.h"
 
-#include <chrono>
 #include <stdexcept>
 
 #include "engine/platform/log.h"
@@ -70,11 +69,11 @@ void MGMazeGenerator::Start() {
   if (generateOnRuntime) Generate();
 }
 
-int MGMazeGenerator::ClockSeed() {
+int MGMazeGenerator::ClockSeed(std::chrono::system_clock::time_point now) {
   using namespace std::chrono;
   // 100-nanosecond ticks from 1 January of year 1 to the Unix epoch.
   constexpr long long kEpochTicks = 621355968000000000LL;
-  const long long ticks = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100 + kEpochTicks;
+  const long long ticks = duration_cast<nanoseconds>(now.time_since_epoch()).count() / 100 + kEpochTicks;
   const long long encoded = ticks | (1LL << 62);  // marks the time as UTC
   return static_cast<int>(encoded % 2147483647LL);
 }

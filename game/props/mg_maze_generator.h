@@ -22,6 +22,7 @@
 // larger or negative setting is refused with one error line and no maze. Open ends that no
 // template can close are counted in one error line. Templates without their component are left
 // out with one error line each.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -72,7 +73,7 @@ class MGMazeGenerator : public engine::Component {
   uint64_t MazeHash() const;
   /// The seed `newSeedOnGenerate` draws: the current UTC time as 100-nanosecond ticks since
   /// 1 January of year 1 with bit 62 set, modulo 2147483647.
-  static int ClockSeed();
+  static int ClockSeed(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
   /// The door-phase order of `count` room indices: from (0), index i goes to a random position
   /// in [0, i] of the list built so far. Draws count − 1 random integers.
   static std::vector<int> RandomOrder(int count);
