@@ -13,8 +13,6 @@
 namespace engine::physics_detail {
 namespace {
 
-Entry* EntryOf(const btCollisionObject* o) { return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr; }
-
 /// Nearest entry of a ray into a shape, in the shape's own frame. `o` is the local origin, `d` the
 /// local unit direction; reports (t, local normal, compound child index). Rays that start inside a
 /// convex shape report nothing for it.
