@@ -26,17 +26,6 @@ uint64_t Mix(uint64_t h, uint64_t v) {
   return x;
 }
 
-/// Broadphase filter: the pair rules of the world (layers, ignored pairs, who moves).
-struct PairFilter : btOverlapFilterCallback {
-  explicit PairFilter(PhysicsWorld& w) : world(w) {}
-  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    Entry* a = EntryOf(static_cast<btCollisionObject*>(p0->m_clientObject));
-    Entry* b = EntryOf(static_cast<btCollisionObject*>(p1->m_clientObject));
-    return a && b && world.ShouldPair(*a, *b);
-  }
-  PhysicsWorld& world;
-};
-
 /// Dynamic bodies whose box overlaps a region (to wake them when support goes away).
 struct WakeCallback : btBroadphaseAabbCallback {
   bool process(const btBroadphaseProxy* proxy) override {
@@ -77,7 +66,7 @@ PhysicsWorld::PhysicsWorld() {
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
-  filter_ = std::make_unique<PairFilter>(*this);
+  filter_ = rules_.MakeBroadphaseFilter();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setForceUpdateAllAabbs(false);  // static objects are updated when they move
   world_->setGravity(ToBt(gravity_));
@@ -926,58 +915,9 @@ void PhysicsWorld::SceneUnloading() { events_.Reset(true); }
 
 void PhysicsWorld::SceneLoaded(const nlohmann::json& scene) {
   events_.Reset(false);
-  std::string name = scene.is_object() ? scene.value("name", std::string("scene")) : std::string("scene");
-  Vec3 g{0, -9.81f, 0};
-  uint32_t ignore[32] = {};
-  if (scene.is_object() && scene.contains("physics")) {
-    const auto& p = scene["physics"];
-    auto error = [&name](const std::string& key, const std::string& what) {
-      log::Error("Physics: " + name + ": physics." + key + ": " + what);
-    };
-    if (!p.is_object()) {
-      error("", "must be an object {\"gravity\": [x, y, z], \"ignoreLayerCollisions\": [[a, b], ...]}");
-    } else {
-      for (auto it = p.begin(); it != p.end(); ++it) {
-        if (it.key() == "gravity") {
-          const auto& v = it.value();
-          if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number() &&
-              Finite(Vec3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()})) {
-            g = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-          } else {
-            error("gravity", "must be three finite numbers [x, y, z]; using (0, -9.81, 0)");
-          }
-        } else if (it.key() == "ignoreLayerCollisions") {
-          const auto& list = it.value();
-          if (!list.is_array()) {
-            error("ignoreLayerCollisions", "must be a list of layer pairs [[\"A\", \"B\"], ...]");
-            continue;
-          }
-          for (std::size_t i = 0; i < list.size(); ++i) {
-            const auto& pair = list[i];
-            std::string where = "ignoreLayerCollisions[" + std::to_string(i) + "]";
-            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-              error(where, "must be two layer names");
-              continue;
-            }
-            int a = NameToLayer(pair[0].get<std::string>()), b = NameToLayer(pair[1].get<std::string>());
-            if (a < 0 || b < 0) {
-              error(where, "there is no layer named \"" + pair[a < 0 ? 0 : 1].get<std::string>() + "\"");
-              continue;
-            }
-            ignore[a] |= 1u << b;
-            ignore[b] |= 1u << a;
-          }
-        } else if (it.key() != "comment") {
-          error(it.key(), "unknown setting (known: gravity, ignoreLayerCollisions)");
-        }
-      }
-    }
-  }
-  SetGravity(g);
-  if (std::memcmp(ignore, layerIgnore_, sizeof ignore) != 0) {
-    std::memcpy(layerIgnore_, ignore, sizeof ignore);
-    RefilterAll();
-  }
+  const PhysicsSettings settings = ReadPhysicsSettings(scene);
+  SetGravity(settings.gravity);
+  if (rules_.SetLayerTable(settings.ignoreLayers)) RefilterAll();
 }
 
 void PhysicsWorld::RefilterAll() {
@@ -1002,64 +942,6 @@ void PhysicsWorld::SetGravity(Vec3 g) {
   }
 }
 
-// ---- pair rules ---------------------------------------------------------------------------------
-
-const SceneObject* PhysicsWorld::EntryObject(const Entry& e) const {
-  if (e.kind == Entry::kBody) return &e.body->rb->object();
-  return &e.collider->collider->object();
-}
-
-int PhysicsWorld::EntryLayer(const Entry& e) const {
-  return e.kind == Entry::kBody ? e.body->layer : e.collider->layer;
-}
-
-bool PhysicsWorld::ShouldPair(const Entry& a, const Entry& b) const {
-  if (!a.detect || !b.detect) return false;
-  if (a.body && a.body == b.body) return false;
-  if (EntryObject(a) == EntryObject(b)) return false;
-  if (LayersIgnored(EntryLayer(a), EntryLayer(b))) return false;
-  bool triggerA = a.kind != Entry::kBody && a.collider->trigger;
-  bool triggerB = b.kind != Entry::kBody && b.collider->trigger;
-  bool dynamicA = a.kind == Entry::kBody && !a.body->kinematic;
-  bool dynamicB = b.kind == Entry::kBody && !b.body->kinematic;
-  bool movesA = a.kind != Entry::kStatic, movesB = b.kind != Entry::kStatic;
-  if (!movesA && !movesB) return false;
-  if (!triggerA && !triggerB && !dynamicA && !dynamicB) return false;
-  if (!ignoredPairs_.empty()) {
-    auto collidersOf = [](const Entry& e) {
-      return e.kind == Entry::kBody ? e.body->children : std::vector<ColliderState*>{e.collider};
-    };
-    for (ColliderState* x : collidersOf(a)) {
-      for (ColliderState* y : collidersOf(b)) {
-        if (ignoredPairs_.count(MakeKey(x->serial, y->serial))) return false;
-      }
-    }
-  }
-  return true;
-}
-
-bool PhysicsWorld::LayersIgnored(int a, int b) const {
-  if (a < 0 || a >= 32 || b < 0 || b >= 32) return false;
-  return (layerIgnore_[a] >> b) & 1u;
-}
-
-void PhysicsWorld::IgnoreLayers(int a, int b, bool ignore) {
-  if (a < 0 || a >= 32 || b < 0 || b >= 32) {
-    log::Error("Physics: IgnoreLayerCollision: layers " + std::to_string(a) + " and " + std::to_string(b) +
-               " must be 0..31");
-    return;
-  }
-  bool before = LayersIgnored(a, b);
-  if (ignore) {
-    layerIgnore_[a] |= 1u << b;
-    layerIgnore_[b] |= 1u << a;
-  } else {
-    layerIgnore_[a] &= ~(1u << b);
-    layerIgnore_[b] &= ~(1u << a);
-  }
-  if (before != ignore) RefilterAll();
-}
-
 btCollisionObject* PhysicsWorld::ObjectOf(ColliderState& s) const {
   if (s.object && s.inWorld) return s.object.get();
   if (s.body && s.inWorld && s.body->inWorld) return s.body->body.get();
@@ -1067,11 +949,7 @@ btCollisionObject* PhysicsWorld::ObjectOf(ColliderState& s) const {
 }
 
 void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
-  PairKey key = MakeKey(a.serial(), b.serial());
-  bool before = ignoredPairs_.count(key) > 0;
-  if (ignore) ignoredPairs_.insert(key);
-  else ignoredPairs_.erase(key);
-  if (before == ignore) return;
+  if (!rules_.SetIgnored(a, b, ignore)) return;
   Sync();
   btCollisionObject* oa = a.state_ ? ObjectOf(*a.state_) : nullptr;
   btCollisionObject* ob = b.state_ ? ObjectOf(*b.state_) : nullptr;
@@ -1083,8 +961,13 @@ void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   }
 }
 
-bool PhysicsWorld::IsIgnored(const Collider& a, const Collider& b) const {
-  return ignoredPairs_.count(MakeKey(a.serial(), b.serial())) > 0;
+void PhysicsWorld::IgnoreLayers(int a, int b, bool ignore) {
+  if (a < 0 || a >= 32 || b < 0 || b >= 32) {
+    log::Error("Physics: IgnoreLayerCollision: layers " + std::to_string(a) + " and " + std::to_string(b) +
+               " must be 0..31");
+    return;
+  }
+  if (rules_.SetLayersIgnored(a, b, ignore)) RefilterAll();
 }
 
 ColliderState* ColliderOf(const btCollisionObject* object, int index) {

@@ -14,8 +14,10 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/detail/contact_events.h"
 #include "engine/physics/detail/mover_tree.h"
+#include "engine/physics/detail/pair_rules.h"
 #include "engine/physics/detail/query_grid.h"
 #include "engine/physics/detail/records.h"
+#include "engine/physics/detail/scene_settings.h"
 #include "engine/physics/detail/shape.h"
 #include "engine/physics/detail/vehicle.h"
 #include "engine/physics/physics.h"
@@ -82,12 +84,12 @@ class PhysicsWorld : public System {
   Vec3 gravity() const { return gravity_; }
   void SetGravity(Vec3 g);
   void IgnoreCollision(Collider& a, Collider& b, bool ignore);
-  bool IsIgnored(const Collider& a, const Collider& b) const;
+  bool IsIgnored(const Collider& a, const Collider& b) const { return rules_.IsIgnored(a, b); }
   void IgnoreLayers(int a, int b, bool ignore);
-  bool LayersIgnored(int a, int b) const;
+  bool LayersIgnored(int a, int b) const { return rules_.LayersIgnored(a, b); }
 
   // Used by the Bullet callbacks.
-  bool ShouldPair(const Entry& a, const Entry& b) const;
+  bool ShouldPair(const Entry& a, const Entry& b) const { return rules_.ShouldPair(a, b); }
   /// The collider behind a hit on `object` (child `index` of a compound), or null.
   ColliderState* ColliderOf(const btCollisionObject* object, int index) const {
     return physics_detail::ColliderOf(object, index);
@@ -116,8 +118,6 @@ class PhysicsWorld : public System {
   bool HasWheels(const BodyState& b) const;
   void RefilterAll();
   btCollisionObject* ObjectOf(ColliderState& s) const;
-  const SceneObject* EntryObject(const Entry& e) const;
-  int EntryLayer(const Entry& e) const;
   void RemoveBodyFromWorld(BodyState& b);
   void RebuildVehicle(BodyState& b);
   void RemoveVehicle(BodyState& b);
@@ -171,6 +171,7 @@ class PhysicsWorld : public System {
   // Character mover.
   friend struct CharacterMover;
 
+  PairRules rules_;  // first: the broadphase filter refers to it until the end
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btDbvtBroadphase> broadphase_;
@@ -186,8 +187,6 @@ class PhysicsWorld : public System {
   bool bodiesPending_ = true;               // bodies and wheels to look at again
   uint64_t hierarchySeen_ = 0;              // Transform::hierarchyVersion() at the last full walk
   Vec3 gravity_{0, -9.81f, 0};
-  uint32_t layerIgnore_[32] = {};  // bit j of row i: layers i and j never touch
-  std::set<PairKey> ignoredPairs_;
   ContactEvents events_;
   float lastStep_ = 0.02f;
   uint64_t bodySerial_ = 0;
