@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/runtime.h"
+#include "engine/platform/host.h"
 #include "engine/input/input.h"
 #include "engine/input/input_timeline.h"
 #include "engine/platform/log.h"
@@ -41,11 +42,14 @@ class EnemiesEndToEnd : public ::testing::Test {
     SaveLoad::SetCurrentWeapon(std::string("Ak"));
     SaveLoad::AddNewBoughtWeapon(WeaponInf(std::string("Ak"), 240, 30));
     engine::Runtime::Reset();
+    // The app always runs with a host; the scene's bridge asks for it.
+    engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
     Radar::RemoveRadarObject(nullptr);
   }
   void TearDown() override {
     engine::SetTimeScale(1);
     engine::Runtime::Reset();
+    engine::HostActivity::Install(nullptr);
     Radar::RemoveRadarObject(nullptr);
     SaveLoad::ResetForTests();
     engine::SetDataDirectory("");
