@@ -123,6 +123,7 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
   if (rt.FindObjectOfType<Korvath::MenuPreview>(true)) {
     Release(input);
     menu_.PollMenu(input);
+    fromMenu_ = true;
     return;
   }
   menu_.FinishClick(input);
@@ -133,7 +134,7 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
   Korvath::GameManager* manager = Korvath::GameManager::_Instance.get();
   if (!player || !camera || !player->IsAlive() || (manager && (manager->IsGameStopped() || manager->IsGameEnded()))) {
     Release(input);
-    menu_.PollRunOver(input, player && !player->IsAlive());
+    if (fromMenu_) menu_.PollRunOver(input, player && !player->IsAlive());
     return;
   }
 
@@ -163,7 +164,7 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
   }
   if (!target) {
     Release(input);
-    menu_.PollRunOver(input, false);  // no soldier left: a victory panel may lead on
+    if (fromMenu_) menu_.PollRunOver(input, false);  // no soldier left: a victory panel may lead on
     return;
   }
 

@@ -7,7 +7,8 @@
 // Each frame it turns the camera towards the nearest soldier in view (else the nearest soldier),
 // walks towards it, fires while the crosshair is on it, reloads an empty magazine, and backs away
 // firing when its health is low. It counts the run's kills, shots and hits for the summary line.
-// In the menu scene, and once a run is over, the menu pilot taps the buttons (menu_autoplay.h).
+// In the menu scene the menu pilot taps the buttons (menu_autoplay.h); a run reached from the menu
+// goes back to it once it is over, while a play scene started on its own stays where it ended.
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class AutoplayBot : public engine::InputBackend {
 
   AutoplayStats stats_;
   MenuPilot menu_;
+  bool fromMenu_ = false;  // the run began in (or passed through) the menu: a finished run goes back to it
   SoldierTally tally_;
   int lastMagazine_ = -1;
   bool fireHeld_ = false;
