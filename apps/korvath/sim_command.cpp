@@ -12,18 +12,22 @@
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/autoplay.h"
 #include "apps/korvath/commands.h"
+#include "apps/korvath/hosts.h"
+#include "apps/korvath/run_report.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_timeline.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
+#include "game/input/debug_keys.h"
 
 namespace korvath_app {
 namespace {
 
 constexpr const char* kUsage =
-    "sim --scene NAME [--input FILE | --autoplay] [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME]";
+    "sim --scene NAME [--input FILE | --autoplay] [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME] "
+    "[--report FILE] [--host FILE] [--cheats]";
 
 /// The timeline file as given, else relative to the content directory (data/).
 std::filesystem::path TimelinePath(const std::string& given) {
@@ -55,6 +59,9 @@ int RunSim(const std::vector<std::string>& input) {
   std::string scene;
   std::string inputFile;
   bool autoplay = false;
+  bool cheats = false;
+  std::string reportFile;
+  std::string hostFile;
   double seconds = 10;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string value;
@@ -67,6 +74,12 @@ int RunSim(const std::vector<std::string>& input) {
       if (!TakeValue(args, i, inputFile)) return 2;
     } else if (args[i] == "--autoplay") {
       autoplay = true;
+    } else if (args[i] == "--cheats") {
+      cheats = true;
+    } else if (args[i] == "--host") {
+      if (!TakeValue(args, i, hostFile)) return 2;
+    } else if (args[i] == "--report") {
+      if (!TakeValue(args, i, reportFile)) return 2;
     } else if (args[i] == "--seconds") {
       if (!TakeValue(args, i, value)) return 2;
       if (!ParseSeconds(value, seconds)) {
@@ -89,7 +102,17 @@ int RunSim(const std::vector<std::string>& input) {
   }
   if (!ApplyCommonOptions(common)) return 2;
 
-  // The timeline is read before the run: an unreadable file is a usage error, bad lines are not.
+  // The host script and the timeline are read before the run: an unreadable file is a usage
+  // error, bad lines are not.
+  engine::HostScript hostScript;
+  if (!hostFile.empty()) {
+    try {
+      hostScript = engine::LoadHostScript(TimelinePath(hostFile));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvath sim: --host: %s\n", e.what());
+      return 2;
+    }
+  }
   std::optional<engine::InputTimeline> timeline;
   if (!inputFile.empty()) {
     try {
@@ -100,11 +123,19 @@ int RunSim(const std::vector<std::string>& input) {
     }
   }
 
+  Korvath::DebugKeys::SetEnabled(cheats);
   engine::Runtime::Reset();
   auto& rt = engine::Runtime::Get();
-  // A recording host: the game's host calls are logged; the timeline's "host" lines answer them.
-  engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
-  if (!rt.LoadScene(scene)) return 1;
+  std::optional<RunReport> report;
+  if (!reportFile.empty()) report.emplace(reportFile);
+  // A recording host: the game's host calls are logged; rewarded videos are answered by the host
+  // script (every one watched, 1 s after the call, without --host); the timeline's "host" lines
+  // send further messages.
+  engine::HostActivity::Install(MakeScriptedHost(std::move(hostScript)));
+  if (!rt.LoadScene(scene)) {
+    if (report) report->Write(0);
+    return 1;
+  }
   if (timeline) engine::InputSystem::Get().SetBackend(std::make_unique<engine::ScriptedInputBackend>(std::move(*timeline)));
   const AutoplayBot* bot = autoplay ? &InstallAutoplay() : nullptr;
 
@@ -112,16 +143,20 @@ int RunSim(const std::vector<std::string>& input) {
   const auto frames = static_cast<long long>(std::llround(seconds * 60.0));
   auto start = std::chrono::steady_clock::now();
   long long done = 0;
-  for (; done < frames && !rt.quitRequested(); ++done) rt.Step(kFrame);
+  for (; done < frames && !rt.quitRequested(); ++done) {
+    rt.Step(kFrame);
+    if (report) report->Frame();
+  }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   try {
     engine::Prefs().Save();
   } catch (const std::exception& e) {
     engine::log::Error(std::string("PreferenceStore: ") + e.what());
   }
-  std::printf("summary: scene %s, frames %lld, game time %.3f s, wall time %.3f s%s\n", rt.activeSceneName().c_str(),
-              done, rt.gameTime(), wall, bot ? bot->SummaryText().c_str() : "");
+  std::printf("summary: scene %s, frames %lld, game time %.3f s, wall time %.3f s%s%s\n", rt.activeSceneName().c_str(),
+              done, rt.gameTime(), wall, bot ? bot->SummaryText().c_str() : "", PlayerSummaryText().c_str());
   std::fflush(stdout);
+  if (report && !report->Write(done)) return 1;
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/runtime.h"
+#include "engine/platform/host.h"
 #include "engine/input/input.h"
 #include "engine/input/input_timeline.h"
 #include "engine/platform/log.h"
@@ -41,11 +42,14 @@ class EnemiesEndToEnd : public ::testing::Test {
     SaveLoad::SetCurrentWeapon(std::string("Ak"));
     SaveLoad::AddNewBoughtWeapon(WeaponInf(std::string("Ak"), 240, 30));
     engine::Runtime::Reset();
+    // The app always runs with a host; the scene's bridge asks for it.
+    engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
     Radar::RemoveRadarObject(nullptr);
   }
   void TearDown() override {
     engine::SetTimeScale(1);
     engine::Runtime::Reset();
+    engine::HostActivity::Install(nullptr);
     Radar::RemoveRadarObject(nullptr);
     SaveLoad::ResetForTests();
     engine::SetDataDirectory("");
@@ -63,9 +67,10 @@ int Field(const std::string& summary, const std::string& name) {
 TEST_F(EnemiesEndToEnd, AutoplayKillsSoldiersForFiveCashEachWithoutAnError) {
   SaveLoad::SavePlayerPreferences();
   const fs::path out = dir_ / "sim.txt";
+  const fs::path report = dir_ / "report.json";
   const std::string cmd = std::string("'") + KORVATH_BINARY +
                           "' sim --scene Play --autoplay --seconds 120 --seed 7" + " --data-dir '" +
-                          dir_.string() + "' >'" + out.string() + "' 2>&1";
+                          dir_.string() + "' --report '" + report.string() + "' >'" + out.string() + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::ifstream in(out);
   std::string line, summary;
@@ -85,6 +90,11 @@ TEST_F(EnemiesEndToEnd, AutoplayKillsSoldiersForFiveCashEachWithoutAnError) {
   EXPECT_GE(Field(summary, "hits"), kills) << summary;
   EXPECT_GE(Field(summary, "shots"), Field(summary, "hits")) << summary;
   EXPECT_NE(summary.find("player died "), std::string::npos) << summary;
+  // The run report counts the same kills and no error line.
+  const nlohmann::json r = nlohmann::json::parse(engine::ReadFile(report));
+  EXPECT_EQ(r["kills"], kills) << r.dump();
+  EXPECT_EQ(r["errors"], 0);
+  EXPECT_EQ(r["player"]["weapon"], "Ak");
 }
 
 /// Shots and hits that one soldier standing 8 m ahead took before it died, under a timeline.
