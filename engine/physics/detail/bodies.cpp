@@ -13,17 +13,6 @@
 namespace engine::physics_detail {
 namespace {
 
-constexpr int kAllGroups = -1;
-
-/// Dynamic bodies whose box overlaps a region (to wake them when support goes away).
-struct WakeCallback : btBroadphaseAabbCallback {
-  bool process(const btBroadphaseProxy* proxy) override {
-    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (auto* rb = btRigidBody::upcast(o); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
-    return true;
-  }
-};
-
 float ShapeVolume(const ShapeDesc& d) {
   switch (d.kind) {
     case ShapeKind::Box: return 8 * d.halfExtents.x * d.halfExtents.y * d.halfExtents.z;
@@ -262,7 +251,7 @@ void PhysicsWorld::SyncAll() {
       bool detect = static_cast<CharacterController*>(s->collider)->detectCollisions;
       if (detect != s->entry.detect) {
         s->entry.detect = detect;
-        ReAdd(s->object.get());
+        index_->Refilter(*s->object);
       }
     }
   }
@@ -300,41 +289,24 @@ void PhysicsWorld::AddOwnObject(ColliderState& s) {
   }
   o.setWorldTransform(t);
   o.setInterpolationWorldTransform(t);
-  world_->addCollisionObject(&o, kAllGroups, kAllGroups);
+  index_->AddOwnObject(s);
   s.inWorld = true;
-  if (s.entry.kind == Entry::kStatic) {
-    btVector3 lo, hi;
-    s.shape->getAabb(t, lo, hi);
-    grid_.Insert(&s, lo, hi);
-    WakeAround(lo, hi);  // a sleeping body it appears in or under takes notice
-  } else {
-    AddMover(&o, {s.layer, s.trigger, false});
-  }
   s.poseKey = s.entry.kind == Entry::kAttachedTrigger ? ChainKey(s.collider->transform(), &s.body->rb->transform())
                                                       : ChainKey(s.collider->transform(), nullptr);
 }
 
 void PhysicsWorld::RemoveOwnObject(ColliderState& s) {
   if (!s.object || !s.inWorld) return;
-  btVector3 lo, hi;
-  s.object->getCollisionShape()->getAabb(s.object->getWorldTransform(), lo, hi);
-  world_->removeCollisionObject(s.object.get());
+  index_->RemoveOwnObject(s);
   s.inWorld = false;
-  grid_.Remove(&s);
-  RemoveMover(s.object.get());
-  WakeAround(lo, hi);
 }
 
 void PhysicsWorld::RemoveBodyFromWorld(BodyState& b) {
   if (!b.inWorld) return;
-  btVector3 lo, hi;
-  b.body->getAabb(lo, hi);
-  world_->removeRigidBody(b.body.get());
-  RemoveMover(b.body.get());
+  index_->RemoveBody(*b.body);
   b.inWorld = false;
   for (ColliderState* c : b.children) c->inWorld = false;
   for (ColliderState* t : b.triggers) RemoveOwnObject(*t);
-  WakeAround(lo, hi);
   b.structureDirty = true;
 }
 
@@ -394,15 +366,15 @@ void PhysicsWorld::RebuildBody(BodyState& b) {
   b.body->setInterpolationWorldTransform(bodyT);
   b.lastGood = bodyT;
   ApplyMassAndFlags(b);
-  world_->addRigidBody(b.body.get(), kAllGroups, kAllGroups);
   // A body whose colliders share one layer (a crate, a car) sits with that layer's colliders, so
   // that queries blind to the layer skip it; one with mixed layers goes in the shared tree. A body
   // with no solid collider (a bullet is a body with a trigger) has nothing a query could hit.
+  MoverTree::Group group;
   if (!b.children.empty()) {
-    MoverTree::Group group{b.children.front()->layer, false, false};
+    group = {b.children.front()->layer, false, false};
     for (const ColliderState* c : b.children) group.body |= c->layer != group.layer;
-    AddMover(b.body.get(), group);
   }
+  index_->AddBody(*b.body, b.children.empty() ? nullptr : &group);
   b.inWorld = true;
   b.poseKey = ChainKey(t, nullptr);
   b.structureDirty = false;
@@ -514,43 +486,13 @@ void PhysicsWorld::ApplyBodySettings(BodyState& b, bool force) {
   }
   if (gravityChanged) ApplyGravity(b);
   if (factorsChanged) ApplyFactors(b);
-  if (layerChanged) ReAdd(b.body.get());
-}
-
-void PhysicsWorld::ReAdd(btCollisionObject* object) {
-  if (auto* rb = btRigidBody::upcast(object)) {
-    world_->removeRigidBody(rb);
-    world_->addRigidBody(rb, kAllGroups, kAllGroups);
-  } else {
-    world_->removeCollisionObject(object);
-    world_->addCollisionObject(object, kAllGroups, kAllGroups);
-  }
-}
-
-void PhysicsWorld::WakeAround(const btVector3& lo, const btVector3& hi) {
-  WakeCallback cb;
-  broadphase_->aabbTest(lo - btVector3(0.05f, 0.05f, 0.05f), hi + btVector3(0.05f, 0.05f, 0.05f), cb);
+  if (layerChanged) index_->Refilter(*b.body);
 }
 
 void PhysicsWorld::BodiesMoved() {
   for (auto& b : bodies_) {
-    if (b->inWorld && !b->kinematic && b->body->isActive()) movers_.Update(b->body.get());
+    if (b->inWorld && !b->kinematic && b->body->isActive()) index_->AfterSimulation(*b->body);
   }
-}
-
-void PhysicsWorld::RebuildGridIfStale() {
-  if (!grid_.Stale()) return;
-  std::vector<ColliderState*> statics;
-  std::vector<btVector3> lo, hi;
-  for (auto& s : colliders_) {
-    if (s->entry.kind != Entry::kStatic || !s->inWorld || !s->object) continue;
-    btVector3 a, b;
-    s->shape->getAabb(s->object->getWorldTransform(), a, b);
-    statics.push_back(s.get());
-    lo.push_back(a);
-    hi.push_back(b);
-  }
-  grid_.Build(statics, lo, hi);
 }
 
 }  // namespace engine::physics_detail

@@ -65,17 +65,13 @@ void PhysicsWorld::SyncPoses(float step, bool afterMove) {
     s.poseKey = key;
     btTransform t;
     if (!ColliderWorldPose(s, t)) continue;
-    btVector3 lo, hi;
-    s.shape->getAabb(s.object->getWorldTransform(), lo, hi);
+    if (s.entry.kind == Entry::kStatic) {
+      index_->MoveStatic(s, t);
+      continue;
+    }
     s.object->setWorldTransform(t);
     s.object->setInterpolationWorldTransform(t);
-    Moved(s.object.get());
-    if (s.entry.kind == Entry::kStatic) {
-      WakeAround(lo, hi);
-      s.shape->getAabb(t, lo, hi);
-      WakeAround(lo, hi);
-      grid_.Insert(&s, lo, hi);
-    }
+    index_->Moved(*s.object);
   }
   for (auto& bp : bodies_) {
     BodyState& b = *bp;
@@ -112,7 +108,7 @@ void PhysicsWorld::SyncPoses(float step, bool afterMove) {
       bool teleport = key != b.poseKey && !b.movePosition && !b.moveRotation;
       b.body->setWorldTransform(target);
       if (teleport) b.body->setInterpolationWorldTransform(target);  // no speed from a teleport
-      if (moved) Moved(b.body.get());  // queries before the next step see it where it went
+      if (moved) index_->Moved(*b.body);  // queries before the next step see it where it went
       btVector3 lin, ang;
       btTransformUtil::calculateVelocity(b.body->getInterpolationWorldTransform(), target, step, lin, ang);
       b.kinematicVelocity = FromBt(lin);
@@ -132,7 +128,7 @@ void PhysicsWorld::SyncPoses(float step, bool afterMove) {
       b.body->setWorldTransform(target);
       b.body->setInterpolationWorldTransform(target);
       b.body->activate(true);
-      Moved(b.body.get());
+      index_->Moved(*b.body);
     }
     UpdateAttachedTriggers(b);
   }
@@ -144,7 +140,7 @@ void PhysicsWorld::UpdateAttachedTriggers(BodyState& b) {
     btTransform w = b.body->getWorldTransform() * c->localToBody;
     c->object->setWorldTransform(w);
     c->object->setInterpolationWorldTransform(w);
-    Moved(c->object.get());
+    index_->Moved(*c->object);
   }
 }
 
@@ -198,7 +194,7 @@ void PhysicsWorld::WriteBack() {
     btTransform obj = body.getWorldTransform() * btTransform(btQuaternion::getIdentity(), ToBt(-b.com));
     t.SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()).Normalized());
     b.poseKey = ChainKey(t, nullptr);
-    Moved(&body);  // queries between steps see where the body went
+    index_->Moved(body);  // queries between steps see where the body went
     UpdateAttachedTriggers(b);
   }
 }

@@ -28,6 +28,7 @@ PhysicsWorld::PhysicsWorld() {
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setForceUpdateAllAabbs(false);  // static objects are updated when they move
   world_->setGravity(ToBt(gravity_));
+  index_ = std::make_unique<SpatialIndex>(*world_);
   g_current = this;
 }
 
@@ -95,10 +96,10 @@ void PhysicsWorld::SceneLoaded(const nlohmann::json& scene) {
 
 void PhysicsWorld::RefilterAll() {
   for (auto& s : colliders_) {
-    if (s->object && s->inWorld) ReAdd(s->object.get());
+    if (s->object && s->inWorld) index_->Refilter(*s->object);
   }
   for (auto& b : bodies_) {
-    if (b->inWorld) ReAdd(b->body.get());
+    if (b->inWorld) index_->Refilter(*b->body);
   }
 }
 
@@ -130,7 +131,7 @@ void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   if (ignore) {
     world_->getPairCache()->removeOverlappingPair(oa->getBroadphaseHandle(), ob->getBroadphaseHandle(), dispatcher_.get());
   } else {
-    ReAdd(oa);  // the broadphase finds the pair again
+    index_->Refilter(*oa);  // the broadphase finds the pair again
   }
 }
 
