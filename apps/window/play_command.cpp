@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/korvath/maze_run.h"
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/commands.h"
 #include "apps/window/desktop_host.h"
@@ -337,6 +338,7 @@ int RunPlay(const std::vector<std::string>& input) {
   }
   int rc = 0;
   if (!loaded) rc = 1;
+  if (loaded && !ApplyMazeSeed(common.seed)) rc = 2;
   // The menu has no input controller; the play scenes it loads take the touch one.
   if (loaded && o.touch && !rt.FindObjectOfType<Korvath::MenuPreview>(true) &&
       !rt.FindObjectOfType<Korvath::MobileInputController>()) {
