@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/korvath/maze_run.h"
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/commands.h"
 #include "apps/window/desktop_host.h"
@@ -334,6 +335,7 @@ int RunPlay(const std::vector<std::string>& input) {
   }
   int rc = 0;
   if (!loaded) rc = 1;
+  if (loaded && !ApplyMazeSeed(common.seed)) rc = 2;
   if (loaded && o.touch && !rt.FindObjectOfType<Korvath::MobileInputController>()) {
     engine::log::Error("korvath play: --touch: the scene " + rt.activeSceneName() +
                        " has no active touch controller (an InputControllerSelector with the touch_controls "
