@@ -1,6 +1,8 @@
 // korvath sim: runs a scene headless at a fixed frame time, prints the log, then a summary line.
 #include <chrono>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -10,6 +12,8 @@
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/autoplay.h"
 #include "apps/korvath/commands.h"
+#include "apps/korvath/hosts.h"
+#include "apps/korvath/maze_run.h"
 #include "apps/korvath/run_report.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_timeline.h"
@@ -24,7 +28,7 @@ namespace {
 
 constexpr const char* kUsage =
     "sim --scene NAME [--input FILE | --autoplay] [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME] "
-    "[--report FILE] [--cheats]";
+    "[--report FILE] [--host FILE] [--cheats]";
 
 /// The timeline file as given, else relative to the content directory (data/).
 std::filesystem::path TimelinePath(const std::string& given) {
@@ -36,6 +40,19 @@ std::filesystem::path TimelinePath(const std::string& given) {
   return p;
 }
 
+/// The longest run (seconds): its frame count fits the counter with room to spare.
+constexpr double kMaxSeconds = 1e9;
+
+/// A whole decimal number of seconds, 0..kMaxSeconds, and nothing after it ("1x" is refused).
+bool ParseSeconds(const std::string& text, double& out) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !(v >= 0 && v <= kMaxSeconds)) return false;
+  out = v;
+  return true;
+}
+
 int RunSim(const std::vector<std::string>& input) {
   std::vector<std::string> args = input;
   CommonOptions common;
@@ -45,6 +62,7 @@ int RunSim(const std::vector<std::string>& input) {
   bool autoplay = false;
   bool cheats = false;
   std::string reportFile;
+  std::string hostFile;
   double seconds = 10;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string value;
@@ -59,17 +77,15 @@ int RunSim(const std::vector<std::string>& input) {
       autoplay = true;
     } else if (args[i] == "--cheats") {
       cheats = true;
+    } else if (args[i] == "--host") {
+      if (!TakeValue(args, i, hostFile)) return 2;
     } else if (args[i] == "--report") {
       if (!TakeValue(args, i, reportFile)) return 2;
     } else if (args[i] == "--seconds") {
       if (!TakeValue(args, i, value)) return 2;
-      try {
-        seconds = std::stod(value);
-      } catch (const std::exception&) {
-        seconds = -1;
-      }
-      if (!(seconds >= 0) || !std::isfinite(seconds)) {
-        std::fprintf(stderr, "korvath sim: --seconds needs a number of seconds >= 0, not '%s'\n", value.c_str());
+      if (!ParseSeconds(value, seconds)) {
+        std::fprintf(stderr, "korvath sim: --seconds needs a number of seconds from 0 to %.0f, not '%.60s'\n",
+                     kMaxSeconds, value.c_str());
         return 2;
       }
     } else {
@@ -87,7 +103,17 @@ int RunSim(const std::vector<std::string>& input) {
   }
   if (!ApplyCommonOptions(common)) return 2;
 
-  // The timeline is read before the run: an unreadable file is a usage error, bad lines are not.
+  // The host script and the timeline are read before the run: an unreadable file is a usage
+  // error, bad lines are not.
+  engine::HostScript hostScript;
+  if (!hostFile.empty()) {
+    try {
+      hostScript = engine::LoadHostScript(TimelinePath(hostFile));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvath sim: --host: %s\n", e.what());
+      return 2;
+    }
+  }
   std::optional<engine::InputTimeline> timeline;
   if (!inputFile.empty()) {
     try {
@@ -103,12 +129,15 @@ int RunSim(const std::vector<std::string>& input) {
   auto& rt = engine::Runtime::Get();
   std::optional<RunReport> report;
   if (!reportFile.empty()) report.emplace(reportFile);
-  // A recording host: the game's host calls are logged; the timeline's "host" lines answer them.
-  engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
+  // A recording host: the game's host calls are logged; rewarded videos are answered by the host
+  // script (every one watched, 1 s after the call, without --host); the timeline's "host" lines
+  // send further messages.
+  engine::HostActivity::Install(MakeScriptedHost(std::move(hostScript)));
   if (!rt.LoadScene(scene)) {
     if (report) report->Write(0);
     return 1;
   }
+  if (!ApplyMazeSeed(common.seed)) return 2;
   if (timeline) engine::InputSystem::Get().SetBackend(std::make_unique<engine::ScriptedInputBackend>(std::move(*timeline)));
   const AutoplayBot* bot = autoplay ? &InstallAutoplay() : nullptr;
 

@@ -1,6 +1,8 @@
 // korvath play: the game in a window. SDL2 opens the window and feeds keyboard, mouse and touch
 // input; OpenGL draws the world; Dear ImGui draws the UI and the frame-time overlay; SDL audio
 // plays the sound. F3 shows or hides the frame times, F12 saves a screenshot in the data directory.
+// Without --scene the game starts in the menu. The desktop host (desktop_host.h) answers the
+// game's host calls with its video and advertisement overlays.
 //
 // --touch plays with the touch controls: the scene's input-controller selector takes the touch
 // controller instead of the keyboard-and-mouse one, and the mouse acts as a finger.
@@ -26,8 +28,10 @@
 #include <thread>
 #include <vector>
 
+#include "apps/korvath/maze_run.h"
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/commands.h"
+#include "apps/window/desktop_host.h"
 #include "apps/window/frame_stats.h"
 #include "apps/korvath/run_report.h"
 #include "engine/audio/audio_device.h"
@@ -49,6 +53,7 @@
 #include "game/input/debug_keys.h"
 #include "game/input/input_controller_selector.h"
 #include "game/input/mobile_input_controller.h"
+#include "game/menu/menu_preview.h"
 
 namespace korvath_app {
 namespace {
@@ -60,7 +65,7 @@ constexpr const char* kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.tt
 constexpr float kFixedFrame = 1.0f / 60.0f;
 
 struct PlayOptions {
-  std::string scene;  // empty: the play scene, build index 1
+  std::string scene;  // empty: the menu, build index 0
   bool touch = false;
   int width = 1280, height = 720;
   bool fullscreen = false;
@@ -313,7 +318,10 @@ int RunPlay(const std::vector<std::string>& input) {
   engine::Runtime& rt = engine::Runtime::Get();
   std::optional<RunReport> report;
   if (!o.report.empty()) report.emplace(o.report);
-  engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
+  // The desktop host answers the game's host calls with its overlays.
+  auto desktopHost = std::make_unique<DesktopHost>();
+  DesktopHost* host = desktopHost.get();
+  engine::HostActivity::Install(std::move(desktopHost));
   int drawW = 0, drawH = 0, winW = 0, winH = 0;
   window->DrawableSize(drawW, drawH);
   window->WindowSize(winW, winH);
@@ -321,17 +329,20 @@ int RunPlay(const std::vector<std::string>& input) {
   bool loaded = false;
   if (o.scene.empty()) {
     const auto& list = rt.sceneList();
-    if (list.size() > 1) {
-      loaded = rt.LoadScene(1);
+    if (!list.empty()) {
+      loaded = rt.LoadScene(0);
     } else {
-      engine::log::Error("korvath play: the scene list has no play scene (build index 1).");
+      engine::log::Error("korvath play: the scene list is empty; there is no menu scene (build index 0).");
     }
   } else {
     loaded = rt.LoadScene(o.scene);
   }
   int rc = 0;
   if (!loaded) rc = 1;
-  if (loaded && o.touch && !rt.FindObjectOfType<Korvath::MobileInputController>()) {
+  if (loaded && !ApplyMazeSeed(common.seed)) rc = 2;
+  // The menu has no input controller; the play scenes it loads take the touch one.
+  if (loaded && o.touch && !rt.FindObjectOfType<Korvath::MenuPreview>(true) &&
+      !rt.FindObjectOfType<Korvath::MobileInputController>()) {
     engine::log::Error("korvath play: --touch: the scene " + rt.activeSceneName() +
                        " has no active touch controller (an InputControllerSelector with the touch_controls "
                        "template); it plays with the controls it has.");
@@ -360,6 +371,7 @@ int RunPlay(const std::vector<std::string>& input) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
       events.clear();
+      if (host->HandleEvent(ev)) continue;  // a click meant for the host's overlay
       const auto action = translator.Translate(ev, events);
       for (engine::InputEvent& e : events) engine::InputSystem::Get().Push(std::move(e));
       if (action == engine::sdl::EventTranslator::WindowAction::Quit) running = false;
@@ -396,6 +408,7 @@ int RunPlay(const std::vector<std::string>& input) {
     ImGui::NewFrame();
     painter.Paint(ImGui::GetBackgroundDrawList(), winW > 0 ? static_cast<float>(drawW) / static_cast<float>(winW) : 1.0f,
                   drawH);
+    host->Frame(dt, static_cast<float>(winW), static_cast<float>(winH));
     if (overlay) DrawOverlay(times, world.stats(), o.touch, window->vsync());
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -111,7 +111,7 @@ void NavigationSystem::SceneLoaded(const nlohmann::json& scene) {
   ClearMesh();
   if (!settings_.bake) return;
   const bool asked = scene.is_object() && scene.contains("navigation");
-  const physics::TriangleSoup soup = physics::CollectStaticGeometry(settings_.walkableMask());
+  const Physics::TriangleSoup soup = Physics::CollectStaticGeometry(settings_.walkableMask());
   if (soup.indices.empty()) {
     // A scene without static ground has nothing to walk on; only worth a line when it asked for navigation.
     if (asked) {
@@ -144,6 +144,11 @@ bool NavigationSystem::Bake(std::span<const Vec3> vertices, std::span<const int>
   if (stats_.skippedTriangles > 0) {
     log::Error("NavigationSystem: scene \"" + scene + "\": " + std::to_string(stats_.skippedTriangles) +
                " triangles with a bad index or a non-finite corner were left out of the navigation mesh");
+  }
+  if (stats_.cutTriangles > 0) {
+    log::Error("NavigationSystem: scene \"" + scene + "\": " + std::to_string(stats_.cutTriangles) +
+               " triangles reach farther than " + Number(nav::kMaxBakeCoordinate) +
+               " m from the origin; the navigation mesh is cut at that distance");
   }
   return true;
 }

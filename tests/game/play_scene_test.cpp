@@ -12,6 +12,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/host.h"
 #include "engine/input/input.h"
 #include "engine/input/input_timeline.h"
 #include "engine/physics/character_controller.h"
@@ -35,10 +36,13 @@ class PlayScene : public ::testing::Test {
     engine::SetDataDirectory(dataDir_);
     Korvath::SaveLoad::ResetForTests();
     engine::Runtime::Reset();
+    // The app always runs with a host; the scene's bridge asks for it.
+    engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
   }
   void TearDown() override {
     engine::SetTimeScale(1);
     engine::Runtime::Reset();
+    engine::HostActivity::Install(nullptr);
     engine::SetDataDirectory("");
     std::filesystem::remove_all(dataDir_);
   }

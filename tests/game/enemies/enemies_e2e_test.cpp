@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/runtime.h"
+#include "engine/platform/host.h"
 #include "engine/input/input.h"
 #include "engine/input/input_timeline.h"
 #include "engine/platform/log.h"
@@ -41,11 +42,14 @@ class EnemiesEndToEnd : public ::testing::Test {
     SaveLoad::SetCurrentWeapon(std::string("Ak"));
     SaveLoad::AddNewBoughtWeapon(WeaponInf(std::string("Ak"), 240, 30));
     engine::Runtime::Reset();
+    // The app always runs with a host; the scene's bridge asks for it.
+    engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
     Radar::RemoveRadarObject(nullptr);
   }
   void TearDown() override {
     engine::SetTimeScale(1);
     engine::Runtime::Reset();
+    engine::HostActivity::Install(nullptr);
     Radar::RemoveRadarObject(nullptr);
     SaveLoad::ResetForTests();
     engine::SetDataDirectory("");
@@ -91,6 +95,12 @@ TEST_F(EnemiesEndToEnd, AutoplayKillsSoldiersForFiveCashEachWithoutAnError) {
   EXPECT_EQ(r["kills"], kills) << r.dump();
   EXPECT_EQ(r["errors"], 0);
   EXPECT_EQ(r["player"]["weapon"], "Ak");
+
+  // The soldiers are met early: within 20 s the bot has killed one.
+  const std::string quick = std::string("'") + KORVATH_BINARY + "' sim --scene Play --autoplay --seconds 20 --seed 7" +
+                            " --data-dir '" + dir_.string() + "' --report '" + report.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(quick.c_str()), 0) << quick;
+  EXPECT_GE(nlohmann::json::parse(engine::ReadFile(report))["kills"].get<int>(), 1);
 }
 
 /// Shots and hits that one soldier standing 8 m ahead took before it died, under a timeline.
