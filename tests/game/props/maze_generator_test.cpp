@@ -318,14 +318,15 @@ TEST_F(MazeTest, FinishRoomStandsFarEnoughAndEndsTheSecondGrowth) {
     CheckClosedAndReachable(gen);
     ASSERT_TRUE(gen.finishPut);
     int finishes = 0;
-    for (const auto& ref : gen.map) {
-      if (ref->object().name().rfind("finishdist:", 0) != 0) continue;
+    for (std::size_t i = 0; i < gen.map.size(); ++i) {
+      const MGMazeRoom& room = *gen.map[i];
+      if (room.object().name().rfind("finishdist:", 0) != 0) continue;
       ++finishes;
-      EXPECT_EQ(ref->templateName, "Finish");
-      EXPECT_EQ(ref->openEnds(), 0);
-      // Its nearest neighbour stood at least minDistanceToFinish from the start, or the first
-      // growth phase was over.
-      EXPECT_TRUE(ref->distance >= 5 || gen.map.size() >= 6u) << ref->distance;
+      EXPECT_EQ(room.templateName, "Finish");
+      EXPECT_EQ(room.openEnds(), 0);
+      // When it was placed (the maze then held i rooms), its nearest neighbour stood at least
+      // minDistanceToFinish from the start, or the first growth phase was over.
+      EXPECT_TRUE(room.distance >= 5 || i >= 6u) << "distance " << room.distance << " at " << i;
     }
     EXPECT_EQ(finishes, 1);
   }
