@@ -1,6 +1,7 @@
 #pragma once
 // A fixture for the menu, shop and bridge tests: a fresh data directory, preference store and
-// save record, a scripted host that records the calls, the culture "en-US" and a frozen date.
+// save record, a scripted host that records the calls (fetched anew by the bridge, as in a new
+// run of the app), the culture "en-US" and a frozen date.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ class MenuTest : public SceneTest {
     engine::SetCurrentCulture("en-US");
     engine::SetTodayForTests(std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{24}});
     SceneTest::SetUp();
+    Korvath::UIData::s_jo = nullptr;  // each case starts as a new run of the app
     auto host = std::make_unique<engine::ScriptedHost>();
     host->quitEndsRun = false;
     host_ = host.get();
