@@ -21,9 +21,13 @@ TEST_F(MenuTimelineTest, SettingsLevelShopOfferAndExit) {
       engine::LoadInputTimeline(engine::ContentPath("input/menu_e2e.txt"))));
   LocationPreview* locations = rt().FindObjectOfType<LocationPreview>(true);
   ASSERT_NE(locations, nullptr);
-  Run(3.2);
-  EXPECT_EQ(locations->currentLocation, 0) << "paging past the last location wraps to the first";
-  EXPECT_TRUE(engine::UiSystem::FindByPath("Canvas/Locations/Training")->activeInHierarchy());
+  Run(3.1);
+  EXPECT_EQ(locations->currentLocation, 1);
+  EXPECT_TRUE(engine::UiSystem::FindByPath("Canvas/Locations/Maze")->activeInHierarchy());
+  EXPECT_FALSE(engine::UiSystem::FindByPath("Canvas/Locations/Training")->activeInHierarchy());
+  EXPECT_FALSE(engine::UiSystem::FindByPath("Canvas/Locations/Next")->activeInHierarchy()) << "hidden at the last";
+  Run(0.2);
+  EXPECT_EQ(locations->currentLocation, 0);
   EXPECT_FALSE(rt().quitRequested());
   Run(5);
 
@@ -39,7 +43,7 @@ TEST_F(MenuTimelineTest, SettingsLevelShopOfferAndExit) {
   EXPECT_FALSE(saved.isSoundOn);
   EXPECT_NEAR(saved.touchpadSensitivity, 50, 1);
   EXPECT_FLOAT_EQ(saved.touchpadAimingSensitivity, 14);
-  EXPECT_EQ(saved.currentScene, 1);
+  EXPECT_EQ(saved.currentScene, 1) << "the training ground's play scene";
   EXPECT_EQ(saved.cash, 400);
   EXPECT_EQ(saved.boughtWeapons.Count(), 0);
 }
