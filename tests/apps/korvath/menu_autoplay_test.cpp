@@ -63,7 +63,8 @@ TEST_F(MenuAutoplayTest, BuysTheBestGunItCanAffordCarriesItAndComesBackAfterTheR
   EXPECT_EQ(saved.boughtWeapons.At(0)->BulletsInMagazine, 15);
   EXPECT_EQ(saved.currentScene, 1);
 
-  // A run that ends (with this seed the player falls within 90 s): back in the menu, and on.
+  // A run that ends within 90 s (the player falls, or a minute passes without a kill and the bot
+  // goes home from the pause panel): back in the menu, and on.
   const nlohmann::json longer = Run("longer", 90, 7);
   EXPECT_EQ(longer["errors"], 0);
   const auto& scenes = longer["scenesLoaded"];
