@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/services.h"
 #include "engine/platform/log.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
@@ -21,6 +22,9 @@ KORVATH_REGISTER(Radar) {
 }
 
 namespace {
+
+// The list is shared by every scene of the process; a reset of the services empties it.
+const engine::ServiceReset kResetRadarList([] { Radar::radObjects.clear(); });
 
 /// Scene-object equality as the engine sees it: a destroyed object equals null and any other
 /// destroyed object.

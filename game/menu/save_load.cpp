@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "engine/core/services.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
 #include "game/menu/save_stream.h"
@@ -14,6 +15,9 @@ PlayerPreferences& Current() {
   static PlayerPreferences record;
   return record;
 }
+
+// The record lives for the whole process; a reset of the services starts it afresh.
+const engine::ServiceReset kResetRecord([] { Current() = PlayerPreferences(); });
 
 // Moves a save file that does not decode out of the way; returns where it went, or "" when it
 // could not be moved.

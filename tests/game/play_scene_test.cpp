@@ -21,29 +21,14 @@
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "tests/support/game_scene_test.h"
 #include "tests/support/play_scene.h"
 
 namespace {
 
 using engine::log::Level;
 
-class PlayScene : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dataDir_ = std::filesystem::temp_directory_path() / ("korvath-play-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir_);
-    engine::SetDataDirectory(dataDir_);
-    Korvath::SaveLoad::ResetForTests();
-    engine::Runtime::Reset();
-  }
-  void TearDown() override {
-    engine::SetTimeScale(1);
-    engine::Runtime::Reset();
-    engine::SetDataDirectory("");
-    std::filesystem::remove_all(dataDir_);
-  }
-  std::filesystem::path dataDir_;
-};
+class PlayScene : public korvath_test::GameSceneTest {};
 
 /// What the run looked like at one moment.
 struct Sample {
@@ -173,10 +158,10 @@ TEST_F(PlayScene, LeavingAddsTheEarnedCashToTheSaveEveryTime) {
 }
 
 TEST_F(PlayScene, SimCommandRunsTheTimelineAndSummarises) {
-  auto logFile = dataDir_ / "sim.log";
-  std::filesystem::create_directories(dataDir_);
+  auto logFile = dataDir() / "sim.log";
+  std::filesystem::create_directories(dataDir());
   std::string cmd = std::string(KORVATH_BINARY) + " sim --scene Play --input input/play_e2e.txt --seconds 50" +
-                    " --data-dir " + dataDir_.string() + " --log " + logFile.string() + " 2>/dev/null";
+                    " --data-dir " + dataDir().string() + " --log " + logFile.string() + " 2>/dev/null";
   FILE* pipe = popen(cmd.c_str(), "r");
   ASSERT_TRUE(pipe);
   std::string out;

@@ -14,6 +14,7 @@
 #include "engine/platform/paths.h"
 #include "game/menu/save_load.h"
 #include "game/menu/save_stream.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -33,24 +34,9 @@ std::vector<std::string> Files(const fs::path& dir) {
   return names;
 }
 
-class SaveLoadTest : public ::testing::Test {
+class SaveLoadTest : public korvath_test::GameSceneTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korvath-saveload-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    engine::SetDataDirectory(dir_);
-    SaveLoad::ResetForTests();
-  }
-  void TearDown() override {
-    SaveLoad::ResetForTests();
-    engine::SetDataDirectory({});
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path file() const { return dir_ / "playerPreferences.pf"; }
-
-  fs::path dir_;
+  fs::path file() const { return dataDir() / "playerPreferences.pf"; }
 };
 
 TEST_F(SaveLoadTest, FirstStartWithoutAFilePlaysWithTheDefaults) {
@@ -64,8 +50,8 @@ TEST_F(SaveLoadTest, FirstStartWithoutAFilePlaysWithTheDefaults) {
   EXPECT_EQ(SaveLoad::GetBoughtWeapon("AK47"), nullptr);
   EXPECT_EQ(SaveLoad::Record().boughtWeapons.Count(), 0);
   EXPECT_EQ(SaveLoad::CurrentScene(), 0);
-  EXPECT_EQ(SaveLoad::FilePath().string(), dir_.string() + "/playerPreferences.pf");
-  EXPECT_TRUE(Files(dir_).empty());  // loading never creates the file
+  EXPECT_EQ(SaveLoad::FilePath().string(), dataDir().string() + "/playerPreferences.pf");
+  EXPECT_TRUE(Files(dataDir()).empty());  // loading never creates the file
 }
 
 TEST_F(SaveLoadTest, SaveWritesTheRecordAndLoadBringsItBack) {
@@ -80,7 +66,7 @@ TEST_F(SaveLoadTest, SaveWritesTheRecordAndLoadBringsItBack) {
   EXPECT_FALSE(fs::exists(file()));  // the properties and operations only touch memory
   SaveLoad::SavePlayerPreferences();
   EXPECT_EQ(engine::ReadFile(file()), EncodePlayerPreferences(SaveLoad::Record()));
-  EXPECT_EQ(Files(dir_), std::vector<std::string>{"playerPreferences.pf"});  // no temporary left behind
+  EXPECT_EQ(Files(dataDir()), std::vector<std::string>{"playerPreferences.pf"});  // no temporary left behind
 
   SaveLoad::ResetForTests();
   SaveLoad::LoadPlayerPreferences();
@@ -213,7 +199,7 @@ TEST_F(SaveLoadTest, ASaveThatFailsHalfWayReportsAndLeavesTheOldFileWhole) {
     }
   }
   EXPECT_EQ(engine::ReadFile(file()), old);
-  EXPECT_EQ(Files(dir_), std::vector<std::string>{"playerPreferences.pf"});
+  EXPECT_EQ(Files(dataDir()), std::vector<std::string>{"playerPreferences.pf"});
   EXPECT_EQ(SaveLoad::PlayerCash(), 900);  // memory keeps its values
   EXPECT_EQ(SaveLoad::Record().boughtWeapons.Count(), 41);
 
@@ -252,7 +238,7 @@ TEST_F(SaveLoadTest, AFileThatDoesNotDecodeIsReportedAndKept) {
     EXPECT_NE(what.find("playerPreferences.pf.corrupt-1"), std::string::npos) << what;
   }
   EXPECT_EQ(SaveLoad::PlayerCash(), 77);  // the record in memory is unchanged
-  EXPECT_EQ(engine::ReadFile(dir_ / "playerPreferences.pf.corrupt-1"), bytes);
+  EXPECT_EQ(engine::ReadFile(dataDir() / "playerPreferences.pf.corrupt-1"), bytes);
   EXPECT_FALSE(fs::exists(file()));
 
   // The next save starts a new file and leaves the damaged one where it is.
@@ -261,8 +247,8 @@ TEST_F(SaveLoadTest, AFileThatDoesNotDecodeIsReportedAndKept) {
   EXPECT_EQ(SaveLoad::PlayerCash(), 77);
   engine::WriteFileAtomically(file(), "garbage");
   EXPECT_THROW(SaveLoad::LoadPlayerPreferences(), SaveLoadError);
-  EXPECT_EQ(Files(dir_), (std::vector<std::string>{"playerPreferences.pf.corrupt-1", "playerPreferences.pf.corrupt-2"}));
-  EXPECT_EQ(engine::ReadFile(dir_ / "playerPreferences.pf.corrupt-1"), bytes);
+  EXPECT_EQ(Files(dataDir()), (std::vector<std::string>{"playerPreferences.pf.corrupt-1", "playerPreferences.pf.corrupt-2"}));
+  EXPECT_EQ(engine::ReadFile(dataDir() / "playerPreferences.pf.corrupt-1"), bytes);
 }
 
 TEST_F(SaveLoadTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
