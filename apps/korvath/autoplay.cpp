@@ -61,10 +61,9 @@ AutoplayBot& InstallAutoplay() {
 }
 
 std::string AutoplayBot::SummaryText() const {
-  char text[200];
-  std::snprintf(text, sizeof text, ", kills %d, cash earned %d, shots %d, hits %d, player health %.1f, player died %s",
-                stats_.kills, stats_.cashEarned, stats_.shots, stats_.hits, stats_.playerHealth,
-                stats_.playerDied ? "yes" : "no");
+  char text[160];
+  std::snprintf(text, sizeof text, ", kills %d, cash earned %d, shots %d, hits %d", stats_.kills, stats_.cashEarned,
+                stats_.shots, stats_.hits);
   return text;
 }
 
@@ -96,27 +95,14 @@ void AutoplayBot::Release(engine::InputSystem& input) {
 
 void AutoplayBot::Count() {
   auto& rt = engine::Runtime::Get();
-  // New soldiers join the list; each death and each loss of hit points is counted once.
-  for (Korvath::EnemyBehaviour* s : rt.FindObjectsOfType<Korvath::EnemyBehaviour>()) {
-    const bool known = std::any_of(tracked_.begin(), tracked_.end(), [s](const Tracked& t) { return t.soldier == s; });
-    if (!known) tracked_.push_back({engine::Ref<Korvath::EnemyBehaviour>(s), s->HP, s->isAlive});
-  }
-  for (Tracked& t : tracked_) {
-    Korvath::EnemyBehaviour* s = t.soldier.get();
-    if (!s) continue;
-    if (s->HP < t.hp) ++stats_.hits;
-    t.hp = s->HP;
-    if (t.alive && !s->isAlive) ++stats_.kills;
-    t.alive = s->isAlive;
-  }
-  std::erase_if(tracked_, [](const Tracked& t) { return !t.soldier; });
+  tally_.Observe();
+  stats_.kills = tally_.kills();
+  stats_.hits = tally_.hits();
 
   engine::SceneObject* p = rt.FindWithTag("Player");
   Korvath::PlayerBehaviour* player = p ? p->GetComponent<Korvath::PlayerBehaviour>() : nullptr;
   if (!player) return;
   stats_.cashEarned = player->EarnedCash();
-  stats_.playerHealth = player->HP;
-  stats_.playerDied = !player->IsAlive();
   if (Korvath::PlayerWeapon* gun = player->GetCurrentWeaponBehaviour()) {
     if (lastMagazine_ >= 0 && gun->bulletsInMag < lastMagazine_) stats_.shots += lastMagazine_ - gun->bulletsInMag;
     lastMagazine_ = gun->bulletsInMag;

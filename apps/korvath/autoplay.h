@@ -10,13 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/korvath/soldier_tally.h"
 #include "engine/core/math.h"
-#include "engine/core/object.h"
 #include "engine/input/input.h"
-
-namespace Korvath {
-class EnemyBehaviour;
-}
 
 namespace korvath_app {
 
@@ -25,30 +21,23 @@ struct AutoplayStats {
   int cashEarned = 0;  // the player's earned cash at the end
   int shots = 0;       // bullets the player's gun fired
   int hits = 0;        // player bullets that took hit points off a soldier
-  float playerHealth = 0;
-  bool playerDied = false;
 };
 
 class AutoplayBot : public engine::InputBackend {
  public:
   void Poll(engine::InputSystem& input) override;
   const AutoplayStats& stats() const { return stats_; }
-  /// ", kills K, cash earned C, shots S, hits H, player health X, player died yes|no"
+  /// ", kills K, cash earned C, shots S, hits H"
   std::string SummaryText() const;
 
  private:
-  struct Tracked {
-    engine::Ref<Korvath::EnemyBehaviour> soldier;
-    float hp = 0;
-    bool alive = true;
-  };
   void Count();
   void Release(engine::InputSystem& input);
   void SetFire(engine::InputSystem& input, bool held);
   void SetAxes(engine::InputSystem& input, float vertical, float horizontal);
 
   AutoplayStats stats_;
-  std::vector<Tracked> tracked_;
+  SoldierTally tally_;
   int lastMagazine_ = -1;
   bool fireHeld_ = false;
   bool reloadDown_ = false;

@@ -10,18 +10,21 @@
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/autoplay.h"
 #include "apps/korvath/commands.h"
+#include "apps/korvath/run_report.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_timeline.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
+#include "game/input/debug_keys.h"
 
 namespace korvath_app {
 namespace {
 
 constexpr const char* kUsage =
-    "sim --scene NAME [--input FILE | --autoplay] [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME]";
+    "sim --scene NAME [--input FILE | --autoplay] [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME] "
+    "[--report FILE] [--cheats]";
 
 /// The timeline file as given, else relative to the content directory (data/).
 std::filesystem::path TimelinePath(const std::string& given) {
@@ -40,6 +43,8 @@ int RunSim(const std::vector<std::string>& input) {
   std::string scene;
   std::string inputFile;
   bool autoplay = false;
+  bool cheats = false;
+  std::string reportFile;
   double seconds = 10;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string value;
@@ -52,6 +57,10 @@ int RunSim(const std::vector<std::string>& input) {
       if (!TakeValue(args, i, inputFile)) return 2;
     } else if (args[i] == "--autoplay") {
       autoplay = true;
+    } else if (args[i] == "--cheats") {
+      cheats = true;
+    } else if (args[i] == "--report") {
+      if (!TakeValue(args, i, reportFile)) return 2;
     } else if (args[i] == "--seconds") {
       if (!TakeValue(args, i, value)) return 2;
       try {
@@ -89,11 +98,17 @@ int RunSim(const std::vector<std::string>& input) {
     }
   }
 
+  Korvath::DebugKeys::SetEnabled(cheats);
   engine::Runtime::Reset();
   auto& rt = engine::Runtime::Get();
+  std::optional<RunReport> report;
+  if (!reportFile.empty()) report.emplace(reportFile);
   // A recording host: the game's host calls are logged; the timeline's "host" lines answer them.
   engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
-  if (!rt.LoadScene(scene)) return 1;
+  if (!rt.LoadScene(scene)) {
+    if (report) report->Write(0);
+    return 1;
+  }
   if (timeline) engine::InputSystem::Get().SetBackend(std::make_unique<engine::ScriptedInputBackend>(std::move(*timeline)));
   const AutoplayBot* bot = autoplay ? &InstallAutoplay() : nullptr;
 
@@ -101,16 +116,20 @@ int RunSim(const std::vector<std::string>& input) {
   const auto frames = static_cast<long long>(std::llround(seconds * 60.0));
   auto start = std::chrono::steady_clock::now();
   long long done = 0;
-  for (; done < frames && !rt.quitRequested(); ++done) rt.Step(kFrame);
+  for (; done < frames && !rt.quitRequested(); ++done) {
+    rt.Step(kFrame);
+    if (report) report->Frame();
+  }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   try {
     engine::Prefs().Save();
   } catch (const std::exception& e) {
     engine::log::Error(std::string("PreferenceStore: ") + e.what());
   }
-  std::printf("summary: scene %s, frames %lld, game time %.3f s, wall time %.3f s%s\n", rt.activeSceneName().c_str(),
-              done, rt.gameTime(), wall, bot ? bot->SummaryText().c_str() : "");
+  std::printf("summary: scene %s, frames %lld, game time %.3f s, wall time %.3f s%s%s\n", rt.activeSceneName().c_str(),
+              done, rt.gameTime(), wall, bot ? bot->SummaryText().c_str() : "", PlayerSummaryText().c_str());
   std::fflush(stdout);
+  if (report && !report->Write(done)) return 1;
   return 0;
 }
 

@@ -6,6 +6,9 @@
 // controller instead of the keyboard-and-mouse one, and the mouse acts as a finger.
 // --seconds S runs S seconds at a fixed 60 frames per second and ends; with --screenshot FILE the
 // last frame is written to FILE (for automated checks).
+// --timedemo FILE plays the timeline FILE at fixed 1/60 s game steps as fast as the window allows,
+// to its last event, and prints the frame-time figures. --gles opens an OpenGL ES 3.0 context
+// instead of OpenGL 3.3 core; --no-shadows draws the world without the sun's shadows.
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
@@ -25,6 +28,8 @@
 
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/commands.h"
+#include "apps/window/frame_stats.h"
+#include "apps/korvath/run_report.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
@@ -41,6 +46,7 @@
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/gl/screenshot.h"
 #include "engine/render/gl/ui_painter.h"
+#include "game/input/debug_keys.h"
 #include "game/input/input_controller_selector.h"
 #include "game/input/mobile_input_controller.h"
 
@@ -49,7 +55,7 @@ namespace {
 
 constexpr const char* kUsage =
     "play [--scene NAME] [--touch] [--window WxH] [--fullscreen] [--input FILE] [--seconds S --screenshot FILE] "
-    "[--data-dir DIR] [--culture NAME] [--seed N] [--log FILE]";
+    "[--timedemo FILE] [--gles] [--no-shadows] [--data-dir DIR] [--culture NAME] [--seed N] [--log FILE] [--report FILE] [--cheats]";
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 constexpr float kFixedFrame = 1.0f / 60.0f;
 
@@ -61,6 +67,11 @@ struct PlayOptions {
   std::string inputFile;
   std::optional<double> seconds;
   std::string screenshot;
+  std::string report;
+  bool cheats = false;
+  std::string timedemo;  // a timeline played at fixed steps, with frame figures at the end
+  bool gles = false;
+  bool shadows = true;
 };
 
 bool ParseSize(const std::string& text, int& w, int& h) {
@@ -114,12 +125,26 @@ int ParsePlay(std::vector<std::string>& args, PlayOptions& o) {
       o.seconds = s;
     } else if (a == "--screenshot") {
       if (!TakeValue(args, i, o.screenshot)) return 2;
+    } else if (a == "--report") {
+      if (!TakeValue(args, i, o.report)) return 2;
+    } else if (a == "--cheats") {
+      o.cheats = true;
+    } else if (a == "--timedemo") {
+      if (!TakeValue(args, i, o.timedemo)) return 2;
+    } else if (a == "--gles") {
+      o.gles = true;
+    } else if (a == "--no-shadows") {
+      o.shadows = false;
     } else {
       std::fprintf(stderr, "korvath play: unknown option '%s'\nUsage: korvath %s\n", a.c_str(), kUsage);
       return 2;
     }
   }
-  if (!o.screenshot.empty() && !o.seconds) {
+  if (!o.timedemo.empty() && (!o.inputFile.empty() || o.seconds)) {
+    std::fprintf(stderr, "korvath play: --timedemo FILE plays its own timeline to its end; leave out --input and --seconds\n");
+    return 2;
+  }
+  if (!o.screenshot.empty() && !o.seconds && o.timedemo.empty()) {
     std::fprintf(stderr, "korvath play: --screenshot FILE needs --seconds S (the frame after S seconds is written)\n");
     return 2;
   }
@@ -188,7 +213,8 @@ void DrawOverlay(const FrameTimes& times, const engine::gl::WorldRenderer::Stats
                 vsync ? ", vsync" : "");
     ImGui::Text("mean %.2f ms, worst %.2f ms over %zu frames", mean.frame, times.Worst(), times.count());
     ImGui::Text("update %.2f  world %.2f  ui %.2f ms (mean)", mean.update, mean.world, mean.ui);
-    ImGui::Text("meshes %d  particles %d  objects %zu", stats.meshes, stats.particles, rt.objects().size());
+    ImGui::Text("meshes %d (culled %d)  draws %d  shadow casters %d  particles %d  objects %zu", stats.meshes,
+                stats.culled, stats.drawCalls, stats.shadowCasters, stats.particles, rt.objects().size());
     ImGui::Text("scene %s  game time %.1f s  time scale %.2g%s", rt.activeSceneName().c_str(), rt.gameTime(),
                 static_cast<double>(rt.timeScale()), touch ? "  touch controls" : "");
   }
@@ -213,14 +239,17 @@ int RunPlay(const std::vector<std::string>& input) {
   if (!ApplyCommonOptions(common)) return 2;
 
   std::optional<engine::InputTimeline> timeline;
-  if (!o.inputFile.empty()) {
+  const std::string& timelineFile = o.timedemo.empty() ? o.inputFile : o.timedemo;
+  if (!timelineFile.empty()) {
     try {
-      timeline = engine::LoadInputTimeline(TimelinePath(o.inputFile));
+      timeline = engine::LoadInputTimeline(TimelinePath(timelineFile));
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "korvath play: --input: %s\n", e.what());
+      std::fprintf(stderr, "korvath play: %s: %s\n", o.timedemo.empty() ? "--input" : "--timedemo", e.what());
       return 2;
     }
   }
+  // A timedemo runs at fixed steps to the timeline's last event.
+  if (!o.timedemo.empty()) o.seconds = timeline->events.empty() ? 0.0 : timeline->events.back().time;
 
   // ---- window, renderer, UI -----------------------------------------------------------------------
   engine::sdl::Window::Options wo;
@@ -228,6 +257,7 @@ int RunPlay(const std::vector<std::string>& input) {
   wo.height = o.height;
   wo.fullscreen = o.fullscreen;
   wo.vsync = !o.seconds;  // a timed run goes as fast as it can
+  wo.gles = o.gles;
   std::string error;
   std::unique_ptr<engine::sdl::Window> window = engine::sdl::Window::Open(wo, error);
   if (!window) {
@@ -243,7 +273,8 @@ int RunPlay(const std::vector<std::string>& input) {
     return 1;
   }
   engine::gl::WorldRenderer world;
-  if (!world.Init(error)) {
+  world.SetShadowsAllowed(o.shadows);
+  if (!world.Init(o.gles ? engine::gl::GlProfile::Es30 : engine::gl::GlProfile::Desktop33, error)) {
     std::fprintf(stderr, "korvath play: the renderer cannot start: %s\n", error.c_str());
     return 1;
   }
@@ -260,7 +291,7 @@ int RunPlay(const std::vector<std::string>& input) {
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(window->handle(), window->glContext());
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_Init(o.gles ? "#version 300 es" : "#version 330 core");
   engine::gl::UiPainter painter(world.textures(), kFontFile, engine::gl::CollectCodepoints(engine::ContentDirectory()));
   painter.BuildFonts();
 
@@ -276,8 +307,11 @@ int RunPlay(const std::vector<std::string>& input) {
 
   // ---- the game -----------------------------------------------------------------------------------
   Korvath::InputControllerSelector::SetTouchControls(o.touch);
+  Korvath::DebugKeys::SetEnabled(o.cheats);
   engine::Runtime::Reset();
   engine::Runtime& rt = engine::Runtime::Get();
+  std::optional<RunReport> report;
+  if (!o.report.empty()) report.emplace(o.report);
   engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
   int drawW = 0, drawH = 0, winW = 0, winH = 0;
   window->DrawableSize(drawW, drawH);
@@ -312,6 +346,7 @@ int RunPlay(const std::vector<std::string>& input) {
   bool overlay = false;
   bool screenshotRequested = false;
   FrameTimes times;
+  std::vector<double> timedemoFrames;
   using Clock = std::chrono::steady_clock;
   auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   Clock::time_point previous = Clock::now();
@@ -344,6 +379,7 @@ int RunPlay(const std::vector<std::string>& input) {
     if (frames != 0) {
       rt.Step(dt);
       ++done;
+      if (report) report->Frame();
     }
     window->ApplyCursor(engine::Cursor::lockState(), engine::Cursor::visible(), translator, engine::InputSystem::Get());
     // The app's own keys, read from the frame's input like the game's (a timeline can press them).
@@ -385,6 +421,7 @@ int RunPlay(const std::vector<std::string>& input) {
     }
     times.Add(ms(Clock::now() - frameStart), ms(worldStart - updateStart), ms(uiStart - worldStart),
               ms(uiEnd - uiStart));
+    if (!o.timedemo.empty()) timedemoFrames.push_back(ms(Clock::now() - frameStart));
     if (last || rt.quitRequested()) running = false;
 
     // An interactive run holds the game's target frame rate, else 60 without vsync; and never
@@ -400,10 +437,18 @@ int RunPlay(const std::vector<std::string>& input) {
 
   if (loaded) {
     const auto mean = times.Mean();
-    std::printf("summary: scene %s, frames %lld, game time %.3f s, mean frame %.2f ms (update %.2f, world %.2f, ui %.2f)\n",
-                rt.activeSceneName().c_str(), done, rt.gameTime(), mean.frame, mean.update, mean.world, mean.ui);
+    std::printf("summary: scene %s, frames %lld, game time %.3f s, mean frame %.2f ms (update %.2f, world %.2f, ui %.2f)%s\n",
+                rt.activeSceneName().c_str(), done, rt.gameTime(), mean.frame, mean.update, mean.world, mean.ui,
+                PlayerSummaryText().c_str());
+    if (!o.timedemo.empty()) {
+      const FrameSummary f = Summarise(timedemoFrames);
+      std::printf("timedemo: %s, %dx%d, %s, shadows %s: frames %zu, mean %.2f ms, p50 %.2f ms, p95 %.2f ms, p99 %.2f ms\n",
+                  o.timedemo.c_str(), drawW, drawH, o.gles ? "OpenGL ES 3.0" : "OpenGL 3.3", o.shadows ? "on" : "off",
+                  f.frames, f.mean, f.p50, f.p95, f.p99);
+    }
     std::fflush(stdout);
   }
+  if (report && !report->Write(done)) rc = 1;
   try {
     engine::Prefs().Save();
   } catch (const std::exception& e) {

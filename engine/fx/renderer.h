@@ -15,6 +15,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/fx/material.h"
+#include "engine/fx/mesh_geometry.h"
 #include "engine/fx/named_enum.h"
 
 namespace engine {
@@ -60,6 +61,8 @@ class MeshRenderer : public Renderer {
   KORVATH_COMPONENT(MeshRenderer)
  public:
   PrimitiveMesh mesh = PrimitiveMesh::Cube;
+  /// Generated vertex data, set by code; drawn instead of `mesh` when set.
+  MeshGeometryRef customMesh;
 };
 
 }  // namespace engine

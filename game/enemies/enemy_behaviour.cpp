@@ -83,7 +83,6 @@ enum Fault : unsigned {
   kNoWeapon = 16,
   kNoEye = 32,
   kNoPlayerBehaviour = 64,
-  kNoAimPoint = 128,
   kBadWaypoint = 256,
 };
 
@@ -396,23 +395,6 @@ void EnemyBehaviour::OnTriggerEnter(engine::Collider& other) {
   }
 }
 
-engine::Vec3 EnemyBehaviour::PlayerAimPoint(bool& found) {
-  found = false;
-  PlayerBehaviour* pb = playerBehaviour.get();
-  if (!pb) return {};
-  // The input controller that the player's weapon holds; the player's own is the same object.
-  InputController* input = nullptr;
-  if (PlayerWeapon* w = pb->GetCurrentWeaponBehaviour()) input = w->inputController.get();
-  if (!input) input = pb->inputController.get();
-  if (!input) {
-    ReportOnce(kNoAimPoint, "EnemyBehaviour: " + object().Path() +
-                                ": the player has no InputController to read the aim point from; hits do no damage.");
-    return {};
-  }
-  found = true;
-  return input->PositionWhereToFire();
-}
-
 void EnemyBehaviour::TakeBullet(engine::SceneObject& bullet) {
   std::erase_if(takenBullets_, [](const engine::Ref<engine::SceneObject>& b) { return !b; });
   for (const auto& b : takenBullets_) {
@@ -422,14 +404,10 @@ void EnemyBehaviour::TakeBullet(engine::SceneObject& bullet) {
 
   if (engine::ParticleSystem* blood = bloodEffect.get()) blood->Play();
   if (const Bullet* b = bullet.GetComponent<Bullet>()) {
-    bool found = false;
-    const engine::Vec3 aim = PlayerAimPoint(found);
-    if (found) {
-      // The aim point's height above the soldier's feet in eighths of its body, times the bullet's damage.
-      damage = (aim.y - transform().position().y) / oneBodyPart * b->damage;
-      HP -= std::fabs(damage);
-      if (HP <= 0) EnemyDie();
-    }
+    // The hit point's height above the soldier's feet in eighths of its body, times the bullet's damage.
+    damage = (b->HitPoint().y - transform().position().y) / oneBodyPart * b->damage;
+    HP -= std::fabs(damage);
+    if (HP <= 0) EnemyDie();
   } else {
     engine::log::Error("EnemyBehaviour: " + bullet.Path() +
                        " is tagged PlayerBullet but has no Bullet; no damage taken.");

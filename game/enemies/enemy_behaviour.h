@@ -1,7 +1,7 @@
 #pragma once
 // An enemy soldier: patrols a route, notices the player by hearing or by sight, goes to where the
 // player was last noticed, shoots at the player, takes damage from the player's bullets graded by
-// the height of the player's aim point, and dies (5 cash to the player, its dot off the radar, its
+// the height where the bullet hit, and dies (5 cash to the player, its dot off the radar, its
 // body and dropped items destroyed `enemyDieTime` seconds later).
 //
 // The soldier never moves itself horizontally. Its navigation agent only plans (speed and
@@ -127,7 +127,7 @@ class EnemyBehaviour : public engine::Component {
   float strafe = 0;
   /// The player's position when last heard or seen.
   engine::Vec3 previousPlayerPosition;
-  /// Damage of the last bullet hit (signed: negative for an aim point below the feet).
+  /// Damage of the last bullet hit (signed: negative for a hit point below the feet).
   float damage = 0;
   int waypointIndex = 0;
   /// Seconds of pause left at the current waypoint.
@@ -182,7 +182,6 @@ class EnemyBehaviour : public engine::Component {
   void LookAtPosition(engine::Vec3 pos);
   float LerpSpeed(float curSpeed, float destSpeed, float time) const;
   void TakeBullet(engine::SceneObject& bullet);
-  engine::Vec3 PlayerAimPoint(bool& found);
   void ReportOnce(unsigned bit, const std::string& text);
 
   /// The player bullets whose damage was taken: a bullet touches both the capsule and the mover

@@ -21,6 +21,9 @@ KORVATH_REGISTER(Bullet) {
 
 namespace {
 
+/// Seconds a bullet rests on its hit point: several physics steps (0.02 s each).
+constexpr float kRestAfterHit = 0.1f;
+
 void ReportError(const Bullet& bullet, const char* field, const std::string& message) {
   engine::log::Error("Bullet: " + bullet.object().Path() + ": " + field + ": " + message);
 }
@@ -72,9 +75,7 @@ void Bullet::Start() {
 }
 
 void Bullet::Update() {
-  // After a hit the physics engine moves the bullet (with its push) and this step does nothing.
-  engine::Rigidbody* body = rb.get();
-  if (body ? !body->isKinematic : stopped_) return;
+  if (stopped_) return;
 
   engine::Transform& t = transform();
   const float elapsed = static_cast<float>(engine::GameTime()) - shootTime;
@@ -84,30 +85,30 @@ void Bullet::Update() {
   const float d = engine::Distance(here, next);
   const float t1 = engine::FrameTime();
   const float t2 = engine::FrameTime();
+  engine::Rigidbody* body = rb.get();
   const float m = body ? body->mass : 0.0f;
 
-  // Triggers count: enemies receive bullets through their trigger capsules, and a bullet that
-  // skipped over one within a frame would never touch it.
+  // Solid colliders only: a trigger volume (a ladder's) is no obstacle. The player, a soldier or a
+  // car stops the bullet on its solid collider, and the bullet resting there touches its trigger.
   std::optional<engine::RaycastHit> hit;
-  if (d > 0) {
-    hit = engine::Physics::Raycast(here, startingAngle, d, engine::Physics::DefaultRaycastLayers(),
-                                   /*hitTriggers=*/true);
-  }
+  if (d > 0) hit = engine::Physics::Raycast(here, startingAngle, d, engine::Physics::DefaultRaycastLayers());
   if (!hit) {
     t.SetPosition(next);
     return;
   }
 
+  // The bullet stays on the hit point, so that nothing beyond the first solid hit is touched, for
+  // the physics steps that deliver its contact to what it hit; then it is gone.
   t.SetPosition(hit->point);
   stopped_ = true;
-  if (body) body->SetIsKinematic(false);
+  hitPoint_ = hit->point;
+  engine::Destroy(&object(), kRestAfterHit);
 
-  // The bullet's kinetic energy for the speed covered this frame. A frame of zero length covers
-  // no distance and so cannot hit; the test keeps the push finite all the same.
+  // The bullet's kinetic energy for the speed covered this frame pushes the body it hit. A frame
+  // of zero length covers no distance and so cannot hit; the test keeps the push finite all the same.
   if (t1 > 0 && t2 > 0) {
     const float push = (d / t1) * (d / t2) * m * 0.5f;
     const engine::Vec3 force = t.forward() * push;
-    if (body) body->AddForceAtPosition(force, hit->point);
     if (engine::SceneObject* hitObject = hit->object.get()) {
       if (auto* other = hitObject->GetComponent<engine::Rigidbody>()) other->AddForceAtPosition(force, hit->point);
     }

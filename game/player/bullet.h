@@ -2,10 +2,10 @@
 // Every bullet, the player's (tag "PlayerBullet") and the enemies' (tag "EnemyBullet"). A bullet
 // flies in a straight line at constant speed along the direction it faced when it appeared, moved
 // by this component rather than by the physics engine, and tests the stretch it covers each frame
-// with one ray so that fast bullets cannot pass through thin objects. On a hit it stops on the hit
-// point, hands its energy to the physics engine as a push and spawns the surface effect. It deals
-// no damage itself: whoever it touches reads `damage` on trigger contact. The weapon that created
-// it destroys it after the weapon's bullet lifetime.
+// with one ray against solid colliders so that fast bullets cannot pass through thin objects. On a
+// hit it stops on the hit point, pushes the body it hit, spawns the surface effect and is destroyed
+// 0.1 s later. It deals no damage itself: whoever it touches reads `damage` on trigger contact.
+// The weapon that created it destroys it after the weapon's bullet lifetime at the latest.
 //
 // The bullet object carries a rigid body and a capsule collider besides this component.
 #include "engine/core/math.h"
@@ -36,7 +36,7 @@ class Bullet : public engine::Component {
   engine::Template bulletConcreteImpact;
 
   // ---- runtime state ----------------------------------------------------------------------------
-  /// The bullet's own rigid body, kinematic while it flies.
+  /// The bullet's own rigid body, kept kinematic: this component moves the bullet.
   engine::Ref<engine::Rigidbody> rb;
   /// Game time at the first frame, seconds.
   float shootTime = 0;
@@ -45,13 +45,17 @@ class Bullet : public engine::Component {
   /// The position at the first frame.
   engine::Vec3 startingPosition;
 
+  // ---- properties -------------------------------------------------------------------------------
+  /// Where the bullet stopped on a hit; its current position while it flies.
+  engine::Vec3 HitPoint() const { return stopped_ ? hitPoint_ : transform().position(); }
+
   // ---- lifecycle --------------------------------------------------------------------------------
   void Start() override;
   void Update() override;
 
  private:
-  /// The bullet has hit something (tracked here too for a bullet without a rigid body).
   bool stopped_ = false;
+  engine::Vec3 hitPoint_;
 };
 
 }  // namespace Korvath

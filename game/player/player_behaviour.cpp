@@ -21,6 +21,7 @@
 #include "game/camera/tps_camera.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/tags.h"
+#include "game/input/debug_keys.h"
 #include "game/input/input_controller.h"
 #include "game/menu/preference_keys.h"
 #include "game/menu/save_load.h"
@@ -223,15 +224,22 @@ void PlayerBehaviour::Awake() {
 void PlayerBehaviour::ChooseWeapon() {
   if (weaponSettings.allWeapons.empty()) return;
   const std::optional<std::string> current = SaveLoad::GetCurrentWeapon();
+  bool matched = false;
   for (const auto& gun : weaponSettings.allWeapons) {
     engine::SceneObject* o = gun.get();
     if (!o) continue;
     if (current && o->CompareTag(*current)) {
       weaponSettings.weapon = gun;
+      matched = true;
       o->SetActive(true);
     } else {
       o->SetActive(false);
     }
+  }
+  // No saved weapon among the guns (a new record): the scene's gun is carried and shown, so that
+  // it runs its first-frame step, sounds and flashes.
+  if (!matched) {
+    if (engine::SceneObject* fallback = weaponSettings.weapon.get()) fallback->SetActive(true);
   }
 
   engine::SceneObject* weapon = weaponSettings.weapon.get();
@@ -713,7 +721,8 @@ void PlayerBehaviour::AddHP() {
 void PlayerBehaviour::AddGrenade() { engine::Prefs().SetInt(PreferenceKeys::Grenade, kGrenadeRefill); }
 
 void PlayerBehaviour::DebugKey() {
-  if (!engine::Input::GetKeyDown(engine::KeyCode::B)) return;
+  // B is also the brake key: it refills only when the debug keys are on (--cheats).
+  if (!DebugKeys::Enabled() || !engine::Input::GetKeyDown(engine::KeyCode::B)) return;
   if (PlayerWeapon* w = weaponBehaviour.get()) w->bulletsAmount += kDebugBullets;
   UpdateBulletsText();
   HP = kFullHealth;

@@ -11,7 +11,8 @@ KORVATH_REGISTER(PracticeTarget) {
       .Field("muzzle", &PracticeTarget::muzzle)
       .Field("shootInterval", &PracticeTarget::shootInterval)
       .Field("range", &PracticeTarget::range)
-      .Field("aimHeight", &PracticeTarget::aimHeight);
+      .Field("aimHeight", &PracticeTarget::aimHeight)
+      .Field("bulletLifeTime", &PracticeTarget::bulletLifeTime);
 }
 
 void PracticeTarget::Start() {
@@ -21,6 +22,10 @@ void PracticeTarget::Start() {
   if (!(shootInterval > 0)) {
     engine::log::Error("PracticeTarget: " + object().Path() + ": shootInterval must be above 0; using 0.25.");
     shootInterval = 0.25f;
+  }
+  if (!(bulletLifeTime > 0)) {
+    engine::log::Error("PracticeTarget: " + object().Path() + ": bulletLifeTime must be above 0; using 1.");
+    bulletLifeTime = 1.0f;
   }
 }
 
@@ -32,7 +37,9 @@ void PracticeTarget::Update() {
   engine::Vec3 aim = player_->transform().position() + engine::Vec3{0, aimHeight, 0};
   if (engine::Distance(from, aim) > range) return;
   nextShot_ = engine::GameTime() + shootInterval;
-  engine::Instantiate(bulletPrefab, from, engine::Quat::LookRotation(aim - from));
+  if (engine::SceneObject* bullet = engine::Instantiate(bulletPrefab, from, engine::Quat::LookRotation(aim - from))) {
+    engine::Destroy(bullet, bulletLifeTime);
+  }
 }
 
 }  // namespace Korvath

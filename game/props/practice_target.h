@@ -18,6 +18,8 @@ class PracticeTarget : public engine::Component {
   float range = 20.0f;
   /// Height above the player's feet that the bullets aim at, metres.
   float aimHeight = 1.2f;
+  /// Seconds after which a fired bullet is destroyed (a miss flies on until then).
+  float bulletLifeTime = 1.0f;
 
   void Start() override;
   void Update() override;

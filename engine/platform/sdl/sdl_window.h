@@ -1,5 +1,6 @@
 #pragma once
-// The game's window: SDL video, one resizable window with an OpenGL 3.3 core context, the cursor
+// The game's window: SDL video, one resizable window with an OpenGL 3.3 core context (or an
+// OpenGL ES 3.0 one, as phones have), the cursor
 // lock and visibility, and buffer swaps. One per process; it shuts SDL video down when it goes.
 #include <SDL.h>
 
@@ -19,10 +20,11 @@ class Window {
     int height = 720;
     bool fullscreen = false;  // the desktop's size, borderless
     bool vsync = true;        // wait for the screen's refresh on every swap, where the driver can
+    bool gles = false;        // an OpenGL ES 3.0 context instead of OpenGL 3.3 core
     std::string title = "Korvath";
   };
 
-  /// Opens the window. On failure returns null and says why in `error` (no display, no OpenGL 3.3).
+  /// Opens the window. On failure returns null and says why in `error` (no display, no OpenGL 3.3 or ES 3.0).
   static std::unique_ptr<Window> Open(const Options& options, std::string& error);
   ~Window();
   Window(const Window&) = delete;

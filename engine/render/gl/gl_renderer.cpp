@@ -6,154 +6,21 @@
 #include <functional>
 
 #include "engine/camera/camera.h"
+#include "engine/fx/environment.h"
 #include "engine/fx/light.h"
 #include "engine/fx/particle_system.h"
 #include "engine/fx/terrain.h"
 #include "engine/platform/log.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/gl/meshes.h"
+#include "engine/render/gl/shadow_frustum.h"
 
 namespace engine::gl {
 namespace {
 
 constexpr int kMaxPointLights = 8;
 
-const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
-  vUv = aUv;
-  gl_Position = uViewProj * world;
-}
-)";
-
-const char* kMeshFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-uniform vec4 uColor;
-uniform sampler2D uTexture;
-uniform int uHasTexture;
-uniform vec2 uUvScale;
-uniform vec2 uUvOffset;
-uniform vec3 uEmission;
-uniform vec3 uSunDirection;   // the way the light travels
-uniform vec3 uSunColor;
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
-uniform int uPointCount;
-uniform vec4 uPointPosition[8];   // xyz, range
-uniform vec3 uPointColor[8];
-uniform vec4 uPointSpot[8];       // direction xyz, cosine of half the cone (-2: no cone)
-out vec4 fragColor;
-void main() {
-  vec3 n = normalize(vNormal);
-  vec4 base = uColor;
-  if (uHasTexture == 1) base *= texture(uTexture, vUv * uUvScale + uUvOffset);
-  vec3 light = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-  light += uSunColor * max(dot(n, -uSunDirection), 0.0);
-  for (int i = 0; i < uPointCount; ++i) {
-    vec3 d = uPointPosition[i].xyz - vWorld;
-    float dist = length(d);
-    vec3 l = d / max(dist, 1e-4);
-    float fall = clamp(1.0 - dist / max(uPointPosition[i].w, 1e-4), 0.0, 1.0);
-    if (uPointSpot[i].w > -1.5 && dot(-l, uPointSpot[i].xyz) < uPointSpot[i].w) fall = 0.0;
-    light += uPointColor[i] * fall * fall * max(dot(n, l), 0.0);
-  }
-  fragColor = vec4(base.rgb * light + uEmission, base.a);
-}
-)";
-
-const char* kParticleVertex = R"(#version 330 core
-layout(location = 0) in vec3 aCentre;
-layout(location = 1) in vec2 aCorner;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aSize;
-uniform mat4 uViewProj;
-uniform vec3 uRight;
-uniform vec3 uUp;
-out vec2 vCorner;
-out vec4 vColor;
-void main() {
-  vec3 world = aCentre + (uRight * aCorner.x + uUp * aCorner.y) * (aSize * 0.5);
-  vCorner = aCorner;
-  vColor = aColor;
-  gl_Position = uViewProj * vec4(world, 1.0);
-}
-)";
-
-const char* kParticleFragment = R"(#version 330 core
-in vec2 vCorner;
-in vec4 vColor;
-out vec4 fragColor;
-void main() {
-  // A soft round spot.
-  float r = length(vCorner);
-  float a = vColor.a * (1.0 - smoothstep(0.55, 1.0, r));
-  if (a <= 0.003) discard;
-  fragColor = vec4(vColor.rgb, a);
-}
-)";
-
-uint32_t Compile(GLenum kind, const char* source, std::string& error) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("a shader does not compile: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-uint32_t Link(const char* vertex, const char* fragment, std::string& error) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
-  if (!vs) return 0;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, vs);
-  glAttachShader(p, fs);
-  glLinkProgram(p);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("a shader program does not link: ") + log;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
-
 GLint U(uint32_t program, const char* name) { return glGetUniformLocation(program, name); }
-
-void SetMat3(uint32_t program, const char* name, const Mat4& m) {
-  const float v[9] = {m.at(0, 0), m.at(1, 0), m.at(2, 0), m.at(0, 1), m.at(1, 1),
-                      m.at(2, 1), m.at(0, 2), m.at(1, 2), m.at(2, 2)};
-  glUniformMatrix3fv(U(program, name), 1, GL_FALSE, v);
-}
 
 /// The world pose of a transform with the scale of every level (a child of a scaled parent is
 /// scaled along the parent's axes), composed from the local poses.
@@ -163,6 +30,38 @@ Mat4 WorldMatrix(const Transform& t) {
 }
 
 Color Scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+/// The six planes of a view's clip volume (inside: a x + b y + c z + d >= 0), unit normals.
+struct Frustum {
+  float planes[6][4];
+  explicit Frustum(const Mat4& m) {
+    for (int i = 0; i < 6; ++i) {
+      const int row = i / 2;
+      const float sign = i % 2 == 0 ? 1.0f : -1.0f;
+      float len = 0;
+      for (int c = 0; c < 4; ++c) {
+        planes[i][c] = m.at(3, c) + sign * m.at(row, c);
+        if (c < 3) len += planes[i][c] * planes[i][c];
+      }
+      len = std::sqrt(std::max(len, 1e-20f));
+      for (float& v : planes[i]) v /= len;
+    }
+  }
+  bool Sees(Vec3 centre, float radius) const {
+    for (const auto& p : planes) {
+      if (p[0] * centre.x + p[1] * centre.y + p[2] * centre.z + p[3] < -radius) return false;
+    }
+    return true;
+  }
+};
+
+float MaxScale(const Mat4& m) {
+  float best = 0;
+  for (int c = 0; c < 3; ++c) {
+    best = std::max(best, m.at(0, c) * m.at(0, c) + m.at(1, c) * m.at(1, c) + m.at(2, c) * m.at(2, c));
+  }
+  return std::sqrt(best);
+}
 
 }  // namespace
 
@@ -179,30 +78,54 @@ struct WorldRenderer::Lights {
   std::vector<Point> points;
 };
 
+struct WorldRenderer::View {
+  Mat4 viewProj;
+  Vec3 position, forward, right, up;
+  float tanHalfFov = 0.5f, aspect = 1;
+  const Environment* environment = nullptr;
+  bool shadows = false;
+  ShadowFrustum shadow;
+};
+
 WorldRenderer::~WorldRenderer() {
-  auto drop = [](Mesh& m) {
-    if (m.vao) glDeleteVertexArrays(1, &m.vao);
-    if (m.vbo) glDeleteBuffers(1, &m.vbo);
-    if (m.ibo) glDeleteBuffers(1, &m.ibo);
-  };
-  for (auto& [kind, m] : meshes_) drop(m);
-  drop(grid_);
+  for (auto& [kind, m] : meshes_) Drop(m);
+  for (auto& [key, g] : generated_) Drop(g.mesh);
+  Drop(grid_);
+  if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
+  if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
   if (particleVao_) glDeleteVertexArrays(1, &particleVao_);
   if (particleVbo_) glDeleteBuffers(1, &particleVbo_);
-  if (meshProgram_) glDeleteProgram(meshProgram_);
-  if (particleProgram_) glDeleteProgram(particleProgram_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
+  for (uint32_t p : {meshProgram_, depthProgram_, skyProgram_, particleProgram_}) {
+    if (p) glDeleteProgram(p);
+  }
 }
 
-bool WorldRenderer::Init(std::string& error) {
-  meshProgram_ = Link(kMeshVertex, kMeshFragment, error);
+void WorldRenderer::Drop(Mesh& m) {
+  if (m.vao) glDeleteVertexArrays(1, &m.vao);
+  if (m.vbo) glDeleteBuffers(1, &m.vbo);
+  if (m.ibo) glDeleteBuffers(1, &m.ibo);
+  m = Mesh{};
+}
+
+bool WorldRenderer::Init(GlProfile profile, std::string& error) {
+  profile_ = profile;
+  meshProgram_ = LinkProgram(profile, kMeshVertex, kMeshFragment, error);
   if (!meshProgram_) return false;
-  particleProgram_ = Link(kParticleVertex, kParticleFragment, error);
+  depthProgram_ = LinkProgram(profile, kDepthVertex, kDepthFragment, error);
+  if (!depthProgram_) return false;
+  skyProgram_ = LinkProgram(profile, kSkyVertex, kSkyFragment, error);
+  if (!skyProgram_) return false;
+  particleProgram_ = LinkProgram(profile, kParticleVertex, kParticleFragment, error);
   if (!particleProgram_) return false;
+  glGenBuffers(1, &instanceVbo_);
   for (PrimitiveMesh kind : {PrimitiveMesh::Cube, PrimitiveMesh::Sphere, PrimitiveMesh::Capsule,
                              PrimitiveMesh::Cylinder, PrimitiveMesh::Plane, PrimitiveMesh::Quad}) {
     meshes_[kind] = Upload(BuildPrimitive(kind));
   }
   grid_ = Upload(BuildGrid(1, 1));
+  glGenVertexArrays(1, &emptyVao_);
 
   glGenVertexArrays(1, &particleVao_);
   glGenBuffers(1, &particleVbo_);
@@ -221,7 +144,7 @@ bool WorldRenderer::Init(std::string& error) {
   return true;
 }
 
-WorldRenderer::Mesh WorldRenderer::Upload(const MeshData& data) {
+WorldRenderer::Mesh WorldRenderer::Upload(const MeshGeometry& data) {
   Mesh m;
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
@@ -240,9 +163,43 @@ WorldRenderer::Mesh WorldRenderer::Upload(const MeshData& data) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+  // The per-instance attributes read the instance buffer; DrawBatches points them at each group.
+  for (GLuint a = 3; a <= 9; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
   glBindVertexArray(0);
   m.indexCount = static_cast<int>(data.indices.size());
+  Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+  for (const MeshVertex& v : data.vertices) {
+    lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
+    hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+  }
+  if (!data.vertices.empty()) {
+    m.centre = (lo + hi) * 0.5f;
+    for (const MeshVertex& v : data.vertices) m.radius = std::max(m.radius, (v.position - m.centre).Length());
+  }
   return m;
+}
+
+const WorldRenderer::Mesh* WorldRenderer::MeshOf(const MeshRenderer& r) {
+  if (r.customMesh) {
+    const MeshGeometry* key = r.customMesh.get();
+    auto it = generated_.find(key);
+    if (it != generated_.end() && (it->second.source.expired() || it->second.version != key->version)) {
+      Drop(it->second.mesh);
+      generated_.erase(it);
+      it = generated_.end();
+    }
+    if (it == generated_.end()) {
+      if (key->indices.empty()) return nullptr;
+      Generated g{r.customMesh, key->version, Upload(*key)};
+      it = generated_.emplace(key, g).first;
+    }
+    return &it->second.mesh;
+  }
+  auto mesh = meshes_.find(r.mesh);
+  return mesh == meshes_.end() ? nullptr : &mesh->second;
 }
 
 Color WorldRenderer::LayerColor(const std::string& texture) {
@@ -265,6 +222,7 @@ Color WorldRenderer::LayerColor(const std::string& texture) {
 
 void WorldRenderer::Render(int width, int height) {
   stats_ = Stats{};
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   Camera* camera = Camera::main();
   if (!camera) {
@@ -277,19 +235,22 @@ void WorldRenderer::Render(int width, int height) {
     return;
   }
   reportedNoCamera_ = false;
-  const Color bg = camera->backgroundColor;
-  glClearColor(bg.r, bg.g, bg.b, 1);
-  glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+  View view;
+  view.environment = Environment::Current();
   const Transform& ct = camera->transform();
-  const float aspect = static_cast<float>(std::max(1, width)) / static_cast<float>(std::max(1, height));
+  view.aspect = static_cast<float>(std::max(1, width)) / static_cast<float>(std::max(1, height));
   const float nearPlane = std::max(1e-3f, camera->nearClipPlane);
   const float farPlane = std::max(nearPlane + 1e-2f, camera->farClipPlane);
-  const Mat4 projection = camera->orthographic
-                              ? Mat4::Orthographic(std::max(1e-3f, camera->orthographicSize), aspect, nearPlane, farPlane)
-                              : Mat4::Perspective(camera->fieldOfView, aspect, nearPlane, farPlane);
-  const Mat4 viewProj = projection * ViewMatrix(ct.position(), ct.rotation());
+  const Mat4 projection = camera->orthographic ? Mat4::Orthographic(std::max(1e-3f, camera->orthographicSize),
+                                                                   view.aspect, nearPlane, farPlane)
+                                               : Mat4::Perspective(camera->fieldOfView, view.aspect, nearPlane, farPlane);
+  view.viewProj = projection * ViewMatrix(ct.position(), ct.rotation());
+  view.position = ct.position();
+  view.forward = ct.forward();
+  view.right = ct.right();
+  view.up = ct.up();
+  view.tanHalfFov = std::tan(Clamp(camera->fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
 
   // Lights: the first directional light is the sun; point and spot lights up to the limit.
   Lights lights;
@@ -315,21 +276,66 @@ void WorldRenderer::Render(int width, int height) {
     lights.sunColor = {0.75f, 0.72f, 0.68f, 1};
   }
 
+  const Environment* env = view.environment;
+  view.shadows = shadowsAllowed_ && (!env || env->shadows) && lights.sunDirection.y < -0.05f;
+  if (view.shadows) {
+    const float radius = env ? Clamp(env->shadowDistance, 2.0f, 500.0f) : 30.0f;
+    const int resolution = env ? std::clamp(env->shadowResolution, 128, 4096) : 1024;
+    EnsureShadowMap(resolution);
+    view.shadow = FitShadow(ShadowFocus(view.position, view.forward, radius), lights.sunDirection, radius, resolution);
+  }
+
+  Collect(view.viewProj, view.position);
+  if (view.shadows) {
+    // The casters of the shadow map: every shadow-casting renderer inside the map's own box.
+    casters_.clear();
+    const Frustum box(view.shadow.viewProj);
+    for (MeshRenderer* r : Runtime::Get().FindObjectsOfType<MeshRenderer>()) {
+      if (!r->enabled() || !r->castShadows) continue;
+      const Material* material = r->sharedMaterial().get();
+      if (material && material->color().a < 0.999f) continue;
+      const Mesh* mesh = MeshOf(*r);
+      if (!mesh) continue;
+      const Mat4 model = WorldMatrix(r->transform());
+      if (!box.Sees(model.TransformPoint(mesh->centre), mesh->radius * MaxScale(model))) continue;
+      Batch* batch = nullptr;
+      for (Batch& b : casters_) {
+        if (b.mesh == mesh) batch = &b;
+      }
+      if (!batch) {
+        casters_.push_back(Batch{mesh, 0, false, {}});
+        batch = &casters_.back();
+      }
+      Instance inst{};
+      std::copy(model.m.begin(), model.m.end(), inst.model);
+      batch->instances.push_back(inst);
+      ++stats_.shadowCasters;
+    }
+    DrawShadowMap(lights, view);
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  const Color bg = env ? env->horizonColor : camera->backgroundColor;
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
 
-  if (Terrain* terrain = Terrain::activeTerrain()) DrawTerrain(*terrain, viewProj, lights);
-  DrawMeshes(viewProj, lights, false);
+  UseMeshProgram(view, lights);
+  if (Terrain* terrain = Terrain::activeTerrain()) DrawTerrain(*terrain);
+  DrawBatches(opaque_, meshProgram_, false);
+  if (env) DrawSky(view, lights);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  DrawMeshes(viewProj, lights, true);
-  DrawParticles(viewProj, *camera);
+  DrawTransparent(view);
+  DrawParticles(view.viewProj, *camera);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glFrontFace(GL_CCW);
@@ -337,14 +343,163 @@ void WorldRenderer::Render(int width, int height) {
   glBindVertexArray(0);
   glUseProgram(0);
   ++terrainFrame_;
+  if (terrainFrame_ % 120 == 0) {
+    // Generated meshes whose last owner has gone.
+    for (auto it = generated_.begin(); it != generated_.end();) {
+      if (it->second.source.expired()) {
+        Drop(it->second.mesh);
+        it = generated_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
 }
 
-void WorldRenderer::SetLights(const Lights& lights) {
+void WorldRenderer::Collect(const Mat4& viewProj, const Vec3& cameraPosition) {
+  for (Batch& b : opaque_) b.instances.clear();
+  transparent_.clear();
+  const Frustum frustum(viewProj);
+  for (MeshRenderer* r : Runtime::Get().FindObjectsOfType<MeshRenderer>()) {
+    if (!r->enabled()) continue;
+    const Material* material = r->sharedMaterial().get();
+    const Color colour = material ? material->color() : Color::White();
+    if (colour.a <= 0.001f) continue;
+    const Mesh* mesh = MeshOf(*r);
+    if (!mesh) continue;
+    const Mat4 model = WorldMatrix(r->transform());
+    const Vec3 centre = model.TransformPoint(mesh->centre);
+    if (!frustum.Sees(centre, mesh->radius * MaxScale(model))) {
+      ++stats_.culled;
+      continue;
+    }
+    Instance inst{};
+    std::copy(model.m.begin(), model.m.end(), inst.model);
+    inst.color[0] = colour.r;
+    inst.color[1] = colour.g;
+    inst.color[2] = colour.b;
+    inst.color[3] = colour.a;
+    uint32_t texture = 0;
+    Vec2 scale{1, 1}, offset{0, 0};
+    if (material) {
+      texture = textures_.Get(material->mainTexture());
+      if (texture) inst.extra[3] = textures_.WorldSize(material->mainTexture());
+      scale = material->GetTextureScale(Material::kMainTex);
+      offset = material->GetTextureOffset(Material::kMainTex);
+      if (material->IsKeywordEnabled("_EMISSION")) {
+        const Color e = material->GetColor("_EmissionColor");
+        inst.extra[0] = e.r;
+        inst.extra[1] = e.g;
+        inst.extra[2] = e.b;
+      }
+    }
+    // A world-mapped texture repeats by the material's scale too.
+    if (inst.extra[3] > 0 && scale.x > 0) inst.extra[3] /= scale.x;
+    inst.uv[0] = scale.x;
+    inst.uv[1] = scale.y;
+    inst.uv[2] = offset.x;
+    inst.uv[3] = offset.y;
+    const bool mirrored = model.Determinant3() < 0;
+    ++stats_.meshes;
+    if (colour.a < 0.999f) {
+      transparent_.push_back({mesh, texture, mirrored, inst, (centre - cameraPosition).Length()});
+      continue;
+    }
+    Batch* batch = nullptr;
+    for (Batch& b : opaque_) {
+      if (b.mesh == mesh && b.texture == texture && b.mirrored == mirrored) {
+        batch = &b;
+        break;
+      }
+    }
+    if (!batch) {
+      opaque_.push_back(Batch{mesh, texture, mirrored, {}});
+      batch = &opaque_.back();
+    }
+    batch->instances.push_back(inst);
+  }
+  // Groups that emptied (their renderers went) are dropped; a mesh that went with its geometry
+  // must not stay referenced.
+  opaque_.erase(std::remove_if(opaque_.begin(), opaque_.end(), [](const Batch& b) { return b.instances.empty(); }),
+                opaque_.end());
+}
+
+void WorldRenderer::EnsureShadowMap(int resolution) {
+  if (shadowFbo_ && shadowResolution_ == resolution) return;
+  if (!shadowTexture_) glGenTextures(1, &shadowTexture_);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    log::Error("Renderer: the shadow map cannot be drawn into on this driver; the world is drawn without shadows.");
+    shadowsAllowed_ = false;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  shadowResolution_ = resolution;
+}
+
+void WorldRenderer::DrawShadowMap(const Lights& lights, const View& view) {
+  (void)lights;
+  if (!shadowsAllowed_) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowResolution_, shadowResolution_);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDisable(GL_CULL_FACE);  // thin quads and open shapes cast from either side
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  glUseProgram(depthProgram_);
+  glUniformMatrix4fv(U(depthProgram_, "uViewProj"), 1, GL_FALSE, view.shadow.viewProj.data());
+  DrawBatches(casters_, depthProgram_, true);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void WorldRenderer::UseMeshProgram(const View& view, const Lights& lights) {
   const uint32_t p = meshProgram_;
+  glUseProgram(p);
+  glUniformMatrix4fv(U(p, "uViewProj"), 1, GL_FALSE, view.viewProj.data());
+  glUniform1i(U(p, "uTexture"), 0);
+  glUniform1i(U(p, "uShadowMap"), 1);
+  const bool shadows = view.shadows && shadowsAllowed_;
+  glUniform1i(U(p, "uHasShadow"), shadows ? 1 : 0);
+  if (shadows) {
+    glUniformMatrix4fv(U(p, "uShadowMatrix"), 1, GL_FALSE, view.shadow.viewProj.data());
+    glUniform1f(U(p, "uShadowTexel"), 1.0f / static_cast<float>(shadowResolution_));
+    const float texelMetres = 2 * view.shadow.radius / static_cast<float>(shadowResolution_);
+    glUniform1f(U(p, "uShadowBias"), texelMetres / std::max(1.0f, view.shadow.depthRange));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  } else {
+    glUniformMatrix4fv(U(p, "uShadowMatrix"), 1, GL_FALSE, Mat4::Identity().data());
+  }
+  glActiveTexture(GL_TEXTURE0);
+  const Environment* env = view.environment;
+  const Color sky = env ? env->skyAmbient : Color{0.42f, 0.45f, 0.52f, 1};
+  const Color ground = env ? env->groundAmbient : Color{0.24f, 0.22f, 0.2f, 1};
   glUniform3f(U(p, "uSunDirection"), lights.sunDirection.x, lights.sunDirection.y, lights.sunDirection.z);
   glUniform3f(U(p, "uSunColor"), lights.sunColor.r, lights.sunColor.g, lights.sunColor.b);
-  glUniform3f(U(p, "uSkyAmbient"), 0.42f, 0.45f, 0.52f);
-  glUniform3f(U(p, "uGroundAmbient"), 0.24f, 0.22f, 0.2f);
+  glUniform3f(U(p, "uSkyAmbient"), sky.r, sky.g, sky.b);
+  glUniform3f(U(p, "uGroundAmbient"), ground.r, ground.g, ground.b);
+  glUniform3f(U(p, "uCameraPosition"), view.position.x, view.position.y, view.position.z);
+  const Color fog = env ? env->horizonColor : Color{0, 0, 0, 1};
+  glUniform3f(U(p, "uFogColor"), fog.r, fog.g, fog.b);
+  glUniform1f(U(p, "uFogDensity"), env ? std::max(0.0f, env->fogDensity) : 0.0f);
   float pos[4 * kMaxPointLights] = {}, col[3 * kMaxPointLights] = {}, spot[4 * kMaxPointLights] = {};
   const int n = static_cast<int>(lights.points.size());
   for (int i = 0; i < n; ++i) {
@@ -367,52 +522,62 @@ void WorldRenderer::SetLights(const Lights& lights) {
   glUniform4fv(U(p, "uPointSpot"), kMaxPointLights, spot);
 }
 
-void WorldRenderer::DrawMeshes(const Mat4& viewProj, const Lights& lights, bool transparent) {
-  const uint32_t p = meshProgram_;
-  glUseProgram(p);
-  glUniformMatrix4fv(U(p, "uViewProj"), 1, GL_FALSE, viewProj.data());
-  glUniform1i(U(p, "uTexture"), 0);
-  SetLights(lights);
-  glActiveTexture(GL_TEXTURE0);
-  for (MeshRenderer* r : Runtime::Get().FindObjectsOfType<MeshRenderer>()) {
-    if (!r->enabled()) continue;
-    const Material* material = r->sharedMaterial().get();
-    const Color colour = material ? material->color() : Color::White();
-    if ((colour.a < 0.999f) != transparent) continue;
-    if (colour.a <= 0.001f) continue;
-    auto mesh = meshes_.find(r->mesh);
-    if (mesh == meshes_.end()) continue;
-
-    const Mat4 model = WorldMatrix(r->transform());
-    glUniformMatrix4fv(U(p, "uModel"), 1, GL_FALSE, model.data());
-    SetMat3(p, "uNormalMatrix", model.NormalMatrix());
-    // The z mirror makes world-counter-clockwise faces clockwise on screen; a mirroring model
-    // matrix turns them back.
-    glFrontFace(model.Determinant3() < 0 ? GL_CCW : GL_CW);
-    glUniform4f(U(p, "uColor"), colour.r, colour.g, colour.b, colour.a);
-
-    uint32_t texture = 0;
-    Vec2 scale{1, 1}, offset{0, 0};
-    Color emission{0, 0, 0, 1};
-    if (material) {
-      texture = textures_.Get(material->mainTexture());
-      scale = material->GetTextureScale(Material::kMainTex);
-      offset = material->GetTextureOffset(Material::kMainTex);
-      if (material->IsKeywordEnabled("_EMISSION")) emission = material->GetColor("_EmissionColor");
+void WorldRenderer::DrawBatches(std::vector<Batch>& batches, uint32_t program, bool depthOnly) {
+  // Every group's instances in one upload; each group's draw points the instance attributes at
+  // its own part (OpenGL ES 3.0 has no base-instance draw).
+  std::size_t total = 0;
+  for (const Batch& b : batches) total += b.instances.size();
+  if (total == 0) return;
+  std::vector<Instance> all;
+  all.reserve(total);
+  for (const Batch& b : batches) all.insert(all.end(), b.instances.begin(), b.instances.end());
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(Instance)), all.data(), GL_STREAM_DRAW);
+  const GLint hasTexture = depthOnly ? -1 : U(program, "uHasTexture");
+  std::size_t first = 0;
+  for (const Batch& b : batches) {
+    if (b.instances.empty()) continue;
+    glBindVertexArray(b.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const std::size_t base = first * sizeof(Instance);
+    const GLsizei stride = sizeof(Instance);
+    for (GLuint c = 0; c < 4; ++c) {
+      glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(base + offsetof(Instance, model) + c * 4 * sizeof(float)));
     }
-    glUniform1i(U(p, "uHasTexture"), texture ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform2f(U(p, "uUvScale"), scale.x, scale.y);
-    glUniform2f(U(p, "uUvOffset"), offset.x, offset.y);
-    glUniform3f(U(p, "uEmission"), emission.r, emission.g, emission.b);
-
-    glBindVertexArray(mesh->second.vao);
-    glDrawElements(GL_TRIANGLES, mesh->second.indexCount, GL_UNSIGNED_INT, nullptr);
-    ++stats_.meshes;
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, uv)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, extra)));
+    if (!depthOnly) {
+      // The z mirror makes world-counter-clockwise faces clockwise on screen; a mirroring model
+      // matrix turns them back.
+      glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+      glUniform1i(hasTexture, b.texture ? 1 : 0);
+      glBindTexture(GL_TEXTURE_2D, b.texture);
+      ++stats_.drawCalls;
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(b.instances.size()));
+    first += b.instances.size();
   }
 }
 
-void WorldRenderer::DrawTerrain(Terrain& terrain, const Mat4& viewProj, const Lights& lights) {
+void WorldRenderer::DrawTransparent(const View& view) {
+  if (transparent_.empty()) return;
+  (void)view;
+  std::sort(transparent_.begin(), transparent_.end(),
+            [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
+  std::vector<Batch> one(1);
+  for (const Transparent& t : transparent_) {
+    one[0].mesh = t.mesh;
+    one[0].texture = t.texture;
+    one[0].mirrored = t.mirrored;
+    one[0].instances.assign(1, t.instance);
+    DrawBatches(one, meshProgram_, false);
+  }
+}
+
+void WorldRenderer::DrawTerrain(Terrain& terrain) {
   const TerrainData& d = terrain.terrainData;
   const int w = std::max(1, d.alphamapWidth), h = std::max(1, d.alphamapHeight);
   const std::string key = "#terrain";
@@ -448,24 +613,39 @@ void WorldRenderer::DrawTerrain(Terrain& terrain, const Mat4& viewProj, const Li
     }
     textures_.Upload(key, w, h, texels.data(), true);
   }
-  const uint32_t p = meshProgram_;
-  glUseProgram(p);
-  glUniformMatrix4fv(U(p, "uViewProj"), 1, GL_FALSE, viewProj.data());
-  SetLights(lights);
   const Mat4 model = Mat4::Translation(terrain.GetPosition()) * Mat4::Scaling({d.size.x, 1, d.size.z});
-  glUniformMatrix4fv(U(p, "uModel"), 1, GL_FALSE, model.data());
-  SetMat3(p, "uNormalMatrix", model.NormalMatrix());
-  glFrontFace(model.Determinant3() < 0 ? GL_CCW : GL_CW);
-  glUniform4f(U(p, "uColor"), 1, 1, 1, 1);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, textures_.Get(key));
-  glUniform1i(U(p, "uTexture"), 0);
-  glUniform1i(U(p, "uHasTexture"), 1);
-  glUniform2f(U(p, "uUvScale"), 1, 1);
-  glUniform2f(U(p, "uUvOffset"), 0, 0);
-  glUniform3f(U(p, "uEmission"), 0, 0, 0);
-  glBindVertexArray(grid_.vao);
-  glDrawElements(GL_TRIANGLES, grid_.indexCount, GL_UNSIGNED_INT, nullptr);
+  std::vector<Batch> one(1);
+  one[0].mesh = &grid_;
+  one[0].texture = textures_.Get(key);
+  one[0].mirrored = model.Determinant3() < 0;
+  Instance inst{};
+  std::copy(model.m.begin(), model.m.end(), inst.model);
+  inst.color[0] = inst.color[1] = inst.color[2] = inst.color[3] = 1;
+  inst.uv[0] = inst.uv[1] = 1;
+  one[0].instances.push_back(inst);
+  DrawBatches(one, meshProgram_, false);
+}
+
+void WorldRenderer::DrawSky(const View& view, const Lights& lights) {
+  const Environment& env = *view.environment;
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(skyProgram_);
+  const float ty = view.tanHalfFov, tx = ty * view.aspect;
+  const uint32_t p = skyProgram_;
+  glUniform3f(U(p, "uForward"), view.forward.x, view.forward.y, view.forward.z);
+  glUniform3f(U(p, "uRight"), view.right.x * tx, view.right.y * tx, view.right.z * tx);
+  glUniform3f(U(p, "uUp"), view.up.x * ty, view.up.y * ty, view.up.z * ty);
+  glUniform3f(U(p, "uSkyColor"), env.skyColor.r, env.skyColor.g, env.skyColor.b);
+  glUniform3f(U(p, "uHorizonColor"), env.horizonColor.r, env.horizonColor.g, env.horizonColor.b);
+  const Vec3 toSun = -lights.sunDirection;
+  glUniform3f(U(p, "uToSun"), toSun.x, toSun.y, toSun.z);
+  glUniform3f(U(p, "uSunColor"), lights.sunColor.r, lights.sunColor.g, lights.sunColor.b);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
 }
 
 void WorldRenderer::DrawParticles(const Mat4& viewProj, const Camera& camera) {
@@ -495,6 +675,7 @@ void WorldRenderer::DrawParticles(const Mat4& viewProj, const Camera& camera) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData_.size() * sizeof(float)), particleData_.data(),
                GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleData_.size() / 10));
+  ++stats_.drawCalls;
   glEnable(GL_CULL_FACE);
 }
 

@@ -1,18 +1,27 @@
 #pragma once
-// The OpenGL 3.3 renderer of the world: what the main camera sees of every mesh renderer (its
-// primitive mesh in its material's colour and texture), the active terrain (its cells in the
-// colours of their layers), and every particle as a camera-facing quad. Lighting is simple:
-// ambient light from the sky and the ground, the scene's first directional light (a default sun
-// when there is none), and up to eight point and spot lights with a linear fall-off to their range.
+// The world renderer (OpenGL 3.3 core or OpenGL ES 3.0): what the main camera sees of every mesh
+// renderer (its primitive or generated mesh in its material's colour and texture), the active
+// terrain (its cells in the colours of their layers), the sky, and every particle as a
+// camera-facing quad. Lighting: ambient light from the sky and the ground, the scene's first
+// directional light (a default sun when there is none) with its shadow map, up to eight point and
+// spot lights with a linear fall-off to their range, and distance fog towards the horizon colour.
+// The scene's Environment (engine/fx/environment.h) sets the sky, the fog and the shadows.
 //
-// Needs a current OpenGL 3.3 core context for its whole life. Headless runs never create one.
+// Cost: renderers outside the view (by their bounding sphere) are skipped; the rest are grouped
+// by mesh, texture and facing and drawn as one instanced call per group; the shadow map is drawn
+// from the casters inside its own box only.
+//
+// Needs a current context of the profile given to Init for its whole life. Headless runs never
+// create one.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/fx/renderer.h"
 #include "engine/render/gl/gl_math.h"
+#include "engine/render/gl/shaders.h"
 #include "engine/render/gl/textures.h"
 
 namespace engine {
@@ -25,8 +34,11 @@ namespace engine::gl {
 class WorldRenderer {
  public:
   struct Stats {
-    int meshes = 0;     // mesh renderers drawn
-    int particles = 0;  // particles drawn
+    int meshes = 0;         // mesh renderers drawn
+    int culled = 0;         // mesh renderers outside the view
+    int drawCalls = 0;      // draw calls of the camera's pass (meshes, terrain, sky, particles)
+    int shadowCasters = 0;  // renderers drawn into the shadow map
+    int particles = 0;      // particles drawn
   };
 
   WorldRenderer() = default;
@@ -35,9 +47,12 @@ class WorldRenderer {
   WorldRenderer& operator=(const WorldRenderer&) = delete;
 
   /// Compiles the shaders and uploads the meshes. False with the reason in `error`.
-  bool Init(std::string& error);
+  bool Init(GlProfile profile, std::string& error);
   /// Draws the current runtime's scene over the whole `width` x `height` framebuffer.
   void Render(int width, int height);
+
+  /// Shadows off whatever the scene says (measurements, slow machines).
+  void SetShadowsAllowed(bool allowed) { shadowsAllowed_ = allowed; }
 
   const Stats& stats() const { return stats_; }
   TextureCache& textures() { return textures_; }
@@ -50,19 +65,64 @@ class WorldRenderer {
   struct Mesh {
     uint32_t vao = 0, vbo = 0, ibo = 0;
     int indexCount = 0;
+    Vec3 centre;  // bounding sphere in the mesh's own space
+    float radius = 0;
+  };
+  /// One instance as the shaders take it: model matrix, colour, uv transform, emission + world size.
+  struct Instance {
+    float model[16];
+    float color[4];
+    float uv[4];
+    float extra[4];
+  };
+  struct Batch {
+    const Mesh* mesh = nullptr;
+    uint32_t texture = 0;
+    bool mirrored = false;
+    std::vector<Instance> instances;
+  };
+  struct Generated {
+    std::weak_ptr<const MeshGeometry> source;
+    uint32_t version = 0;
+    Mesh mesh;
   };
   struct Lights;
-  Mesh Upload(const struct MeshData& data);
-  void DrawMeshes(const Mat4& viewProj, const Lights& lights, bool transparent);
-  void DrawTerrain(Terrain& terrain, const Mat4& viewProj, const Lights& lights);
-  void DrawParticles(const Mat4& viewProj, const Camera& camera);
-  void SetLights(const Lights& lights);
+  struct View;
 
-  uint32_t meshProgram_ = 0, particleProgram_ = 0;
+  Mesh Upload(const MeshGeometry& data);
+  void Drop(Mesh& m);
+  const Mesh* MeshOf(const MeshRenderer& r);
+  void Collect(const Mat4& viewProj, const Vec3& cameraPosition);
+  void DrawShadowMap(const Lights& lights, const View& view);
+  void DrawBatches(std::vector<Batch>& batches, uint32_t program, bool depthOnly);
+  void DrawTransparent(const View& view);
+  void DrawTerrain(Terrain& terrain);
+  void DrawSky(const View& view, const Lights& lights);
+  void DrawParticles(const Mat4& viewProj, const Camera& camera);
+  void UseMeshProgram(const View& view, const Lights& lights);
+  void EnsureShadowMap(int resolution);
+
+  GlProfile profile_ = GlProfile::Desktop33;
+  uint32_t meshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
   std::map<PrimitiveMesh, Mesh> meshes_;
+  std::map<const MeshGeometry*, Generated> generated_;
   Mesh grid_;
+  uint32_t instanceVbo_ = 0;
+  uint32_t emptyVao_ = 0;
   uint32_t particleVao_ = 0, particleVbo_ = 0;
+  uint32_t shadowFbo_ = 0, shadowTexture_ = 0;
+  int shadowResolution_ = 0;
+  bool shadowsAllowed_ = true;
   std::vector<float> particleData_;
+  std::vector<Batch> opaque_, casters_;
+  struct Transparent {
+    const Mesh* mesh;
+    uint32_t texture;
+    bool mirrored;
+    Instance instance;
+    float distance;
+  };
+  std::vector<Transparent> transparent_;
   TextureCache textures_;
   Stats stats_;
   bool reportedNoCamera_ = false;

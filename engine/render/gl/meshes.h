@@ -13,20 +13,12 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/fx/mesh_geometry.h"
 #include "engine/fx/renderer.h"
 
 namespace engine::gl {
 
-struct MeshVertex {
-  Vec3 position;
-  Vec3 normal;
-  Vec2 uv;
-};
-
-struct MeshData {
-  std::vector<MeshVertex> vertices;
-  std::vector<uint32_t> indices;  // three per triangle
-};
+using MeshData = MeshGeometry;
 
 MeshData BuildPrimitive(PrimitiveMesh kind);
 MeshData BuildGrid(int cellsX, int cellsZ);

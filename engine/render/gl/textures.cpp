@@ -34,6 +34,21 @@ uint32_t TextureCache::Get(const std::string& name) { return name.empty() ? 0 : 
 
 Color TextureCache::MeanColor(const std::string& name) { return name.empty() ? Color::White() : Load(name).mean; }
 
+float TextureCache::WorldSize(const std::string& name) { return name.empty() ? 0.0f : Load(name).worldSize; }
+
+bool TextureCache::IsGenerated(const std::string& name) { return Spec(name) != nullptr; }
+
+const TextureSpec* TextureCache::Spec(const std::string& name) {
+  if (!specsLoaded_) {
+    specsLoaded_ = true;
+    specs_ = LoadTextureSpecs();
+  }
+  for (const TextureSpec& s : specs_) {
+    if (s.name == name) return &s;
+  }
+  return nullptr;
+}
+
 uint32_t TextureCache::Upload(const std::string& name, int width, int height, const uint8_t* rgba, bool nearest) {
   Entry& e = entries_[name];
   if (!e.id) glGenTextures(1, &e.id);
@@ -51,6 +66,14 @@ uint32_t TextureCache::Upload(const std::string& name, int width, int height, co
 TextureCache::Entry& TextureCache::Load(const std::string& name) {
   auto found = entries_.find(name);
   if (found != entries_.end()) return found->second;
+  if (const TextureSpec* spec = Spec(name)) {
+    const TextureImage img = GenerateTexture(*spec);
+    Upload(name, img.width, img.height, img.rgba.data(), false);
+    Entry& g = entries_[name];
+    g.mean = img.mean;
+    g.worldSize = spec->worldSize;
+    return g;
+  }
   Entry& e = entries_[name];
   std::filesystem::path file;
   std::error_code ec;

@@ -49,9 +49,10 @@ int Field(const std::string& summary, const std::string& name) {
 TEST_F(EnemiesEndToEnd, AutoplayKillsSoldiersForFiveCashEachWithoutAnError) {
   SaveLoad::SavePlayerPreferences();
   const fs::path out = dataDir() / "sim.txt";
+  const fs::path report = dataDir() / "report.json";
   const std::string cmd = std::string("'") + KORVATH_BINARY +
                           "' sim --scene Play --autoplay --seconds 120 --seed 7" + " --data-dir '" +
-                          dataDir().string() + "' >'" + out.string() + "' 2>&1";
+                          dataDir().string() + "' --report '" + report.string() + "' >'" + out.string() + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::ifstream in(out);
   std::string line, summary;
@@ -71,6 +72,11 @@ TEST_F(EnemiesEndToEnd, AutoplayKillsSoldiersForFiveCashEachWithoutAnError) {
   EXPECT_GE(Field(summary, "hits"), kills) << summary;
   EXPECT_GE(Field(summary, "shots"), Field(summary, "hits")) << summary;
   EXPECT_NE(summary.find("player died "), std::string::npos) << summary;
+  // The run report counts the same kills and no error line.
+  const nlohmann::json r = nlohmann::json::parse(engine::ReadFile(report));
+  EXPECT_EQ(r["kills"], kills) << r.dump();
+  EXPECT_EQ(r["errors"], 0);
+  EXPECT_EQ(r["player"]["weapon"], "Ak");
 }
 
 /// Shots and hits that one soldier standing 8 m ahead took before it died, under a timeline.

@@ -1,4 +1,4 @@
-// The soldier in a fight: damage graded by the height of the player's aim point, death with its
+// The soldier in a fight: damage graded by the height where the bullet hit, death with its
 // cash, radar, animation or ragdoll, dropped items and the body's removal, the car kill, and the
 // aim freeze before each shot.
 #include <gtest/gtest.h>
@@ -29,23 +29,24 @@ class EnemyCombatTest : public EnemyArena {
     Settle();
     player->noise = 0;
   }
-  /// A player bullet of `damage` appears inside the soldier's body; its trigger contact comes with
-  /// the next physics step. The player's aim point is `aimHeight` metres above the soldier's feet.
-  engine::SceneObject* Hit(float aimHeight, float damage = 10) {
+  /// A player bullet of `damage` appears inside the soldier's body, `height` metres above its feet;
+  /// its trigger contact comes with the next physics step. The player's aim ray hits nothing (it
+  /// points at the sky), so the aim point is the origin: the grade must come from the bullet.
+  engine::SceneObject* Hit(float height, float damage = 10) {
     const Vec3 feet = SoldierPos();
-    input->AimAt({feet.x, feet.y + aimHeight, feet.z + 5});
-    engine::SceneObject* b = rt().Instantiate(engine::FindLibraryTemplate("PlayerBullet_Ak"), feet + Vec3{0, 1, 0},
+    input->AimAt(Vec3::Zero());
+    engine::SceneObject* b = rt().Instantiate(engine::FindLibraryTemplate("PlayerBullet_Ak"), feet + Vec3{0, height, 0},
                                               engine::Quat::Identity());
     b->GetComponent<Bullet>()->startSpeed = 0;
     b->GetComponent<Bullet>()->damage = damage;
     engine::Physics::SyncTransforms();
     return b;
   }
-  /// Hits of `damage` at `aimHeight` until the soldier dies; how many it took.
-  int HitsToKill(float aimHeight, float damage) {
+  /// Hits of `damage` at `height` until the soldier dies; how many it took.
+  int HitsToKill(float height, float damage) {
     int n = 0;
     while (soldier->isAlive && n < 100) {
-      Hit(aimHeight, damage);
+      Hit(height, damage);
       Step(2);
       ++n;
     }
@@ -61,13 +62,13 @@ class EnemyCombatTest : public EnemyArena {
 
 struct GradeCase {
   const char* name;
-  float bodyParts;  // aim point above the feet, in eighths of the body height
+  float bodyParts;  // hit point above the feet, in eighths of the body height
   float hpLoss;     // times the bullet's damage
 };
 
 class EnemyDamageGradeTest : public EnemyCombatTest, public ::testing::WithParamInterface<GradeCase> {};
 
-TEST_P(EnemyDamageGradeTest, HitTakesTheAimHeightInBodyPartsTimesTheBulletsDamage) {
+TEST_P(EnemyDamageGradeTest, HitTakesTheHitHeightInBodyPartsTimesTheBulletsDamage) {
   const GradeCase& c = GetParam();
   LoadQuietSoldier();
   const float part = soldier->oneBodyPart;
@@ -83,8 +84,7 @@ TEST_P(EnemyDamageGradeTest, HitTakesTheAimHeightInBodyPartsTimesTheBulletsDamag
 
 INSTANTIATE_TEST_SUITE_P(Heights, EnemyDamageGradeTest,
                          ::testing::Values(GradeCase{"Head", 7.5f, 7.5f}, GradeCase{"Chest", 5.5f, 5.5f},
-                                           GradeCase{"Knee", 2, 2}, GradeCase{"Feet", 0, 0},
-                                           GradeCase{"BelowTheFeet", -1.5f, 1.5f}),
+                                           GradeCase{"Knee", 2, 2}, GradeCase{"Ankle", 0.5f, 0.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EnemyCombatTest, AHeadShotKillsInFewerBulletsThanALegShot) {
@@ -224,8 +224,9 @@ class EnemyAimTest : public EnemyArena {
     for (int i = 0; i < frames; ++i) {
       Step();
       for (engine::SceneObject* b : Tagged("EnemyBullet")) {
-        if (std::find(seen_.begin(), seen_.end(), b) != seen_.end()) continue;
-        seen_.push_back(b);
+        // Handles: a bullet gone after its hit never matches a new one in its memory.
+        if (std::any_of(seen_.begin(), seen_.end(), [b](const auto& r) { return r.get() == b; })) continue;
+        seen_.emplace_back(b);
         direction = b->transform().forward();
         at = rt().gameTime();
         return true;
@@ -238,7 +239,7 @@ class EnemyAimTest : public EnemyArena {
     const Vec3 muzzle = Gun()->bulletPosition->position();
     return engine::Angle(direction, target + Vec3{0, 1, 0} - muzzle);
   }
-  std::vector<engine::SceneObject*> seen_;
+  std::vector<engine::Ref<engine::SceneObject>> seen_;
 };
 
 TEST_F(EnemyAimTest, TheAimFreezesTimeBeforeShotBeforeEachShot) {

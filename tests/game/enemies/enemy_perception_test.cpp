@@ -107,9 +107,13 @@ TEST_P(EnemySightThroughWallTest, AHeardPlayerBehindAWallIsSearchedForWithoutASh
                            "components": [{"type": "BoxCollider", "size": [8, 3, 0.5]}]})"));
   Settle();
   player->noise = 20;
-  Step(20);
+  bool shot = false;  // a bullet that hits the wall is gone soon after: look every frame
+  for (int i = 0; i < 20; ++i) {
+    Step();
+    shot = shot || !Tagged("EnemyBullet").empty();
+  }
   EXPECT_EQ(soldier->state, c.expected) << c.what;
-  EXPECT_EQ(!Tagged("EnemyBullet").empty(), c.shoots) << c.what;
+  EXPECT_EQ(shot, c.shoots) << c.what;
   EXPECT_EQ(soldier->previousPlayerPosition, PlayerPos()) << "the heard position is kept: " << c.what;
 }
 

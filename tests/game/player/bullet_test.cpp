@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/fx/particle_system.h"
 #include "engine/physics/physics.h"
@@ -18,14 +19,22 @@ namespace {
 using engine::Vec3;
 
 /// Stands for whoever a bullet touches (the player, an enemy, a car): it reads the damage of
-/// every bullet that starts a trigger contact with it.
+/// every bullet that starts a trigger contact with it, once per bullet (a bullet may touch two of
+/// its colliders).
 class BulletTarget : public engine::Component {
   KORVATH_COMPONENT(BulletTarget)
  public:
   void OnTriggerEnter(engine::Collider& other) override {
-    if (auto* b = other.object().GetComponent<Bullet>()) damageTaken += b->damage;
+    auto* b = other.object().GetComponent<Bullet>();
+    if (!b) return;
+    for (const auto& seen : taken) {
+      if (seen.get() == &other.object()) return;
+    }
+    taken.emplace_back(&other.object());
+    damageTaken += b->damage;
   }
   float damageTaken = 0;
+  std::vector<engine::Ref<engine::SceneObject>> taken;
 };
 
 KORVATH_REGISTER(BulletTarget) {}
@@ -166,38 +175,67 @@ TEST_P(BulletWallTest, StopsOnTheWallInTheFrameThatReachesIt) {
   EXPECT_TRUE(body->isKinematic) << "still flying";
   EXPECT_LT(Position().z, c.front);
   Step();
-  EXPECT_FALSE(body->isKinematic) << "left to the physics engine";
   EXPECT_NEAR(Position().z, c.front, 1e-3);
   EXPECT_NEAR(Position().x, 0, 1e-4);
   EXPECT_NEAR(Position().y, 1, 1e-4);
+  Step(2);
+  EXPECT_NEAR(Position().z, c.front, 1e-3) << "it rests on the hit point";
+  EXPECT_TRUE(body->isKinematic);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Walls, BulletWallTest,
     ::testing::Values(WallCase{"wall_3m_ahead_at_200", 200, 3, 1, 1},  // 6.7 m per frame
                       WallCase{"wall_10m_ahead_at_200", 200, 10, 1, 2},
+                      WallCase{"concrete_0_6m_10m_ahead_at_300", 300, 10, 0.6f, 1},
                       WallCase{"thin_sheet_at_300", 300, 5, 0.01f, 1},
                       WallCase{"slow_bullet_many_frames", 12, 1.5f, 0.2f, 4}),
     [](const ::testing::TestParamInfo<WallCase>& i) { return std::string(i.param.what); });
 
+TEST_F(BulletTest, AWallShieldsATargetBehindItAndTheBulletIsGoneSoonAfterTheHit) {
+  BulletOptions o;
+  o.speed = 300;
+  o.extra = Wall(10, 0.6f, "Concrete") + R"(, {"name": "Target", "tag": "Player", "position": [0, 0, 11.5],
+      "components": [{"type": "CharacterController", "height": 1.8, "radius": 0.3, "center": [0, 0.9, 0]},
+                     {"type": "BulletTarget"}]})";
+  LoadBullet(o);
+  const engine::Ref<engine::SceneObject> ref(&bullet->object());
+  Step(2);
+  EXPECT_NEAR(Position().z, 10, 1e-3);
+  EXPECT_EQ(CountNamed("ConcreteHit"), 1);
+  Step(2);  // 0.067 s after the hit
+  ASSERT_TRUE(ref);
+  EXPECT_NEAR(Position().z, 10, 1e-3);
+  Step(30);
+  EXPECT_FALSE(ref) << "destroyed 0.1 s after its hit";
+  EXPECT_EQ(Get<BulletTarget>("Target")->damageTaken, 0) << "nothing beyond the wall is touched";
+}
+
+TEST_F(BulletTest, ATriggerVolumeDoesNotStopTheBullet) {
+  BulletOptions o;
+  o.extra = Wall(3, 1, "Ladder", /*trigger=*/true) + Wall(8, 1, "Metal");
+  LoadBullet(o);
+  Step(3);  // 6.7 m a frame: through the ladder volume, onto the metal wall
+  EXPECT_NEAR(Position().z, 8, 1e-3);
+  EXPECT_EQ(CountNamed("MetalHit"), 1);
+}
+
 struct SurfaceCase {
   const char* tag;
-  bool trigger;  // enemies receive bullets through trigger capsules
   int groundHits, holes, metalHits, concreteHits;
 };
 void PrintTo(const SurfaceCase& c, std::ostream* os) { *os << c.tag; }
 
 class BulletSurfaceTest : public BulletTest, public ::testing::WithParamInterface<SurfaceCase> {};
 
-TEST_P(BulletSurfaceTest, HitPushesBothBodiesAndSpawnsTheEffectOfTheSurface) {
+TEST_P(BulletSurfaceTest, HitPushesTheBodyItHitAndSpawnsTheEffectOfTheSurface) {
   const SurfaceCase& c = GetParam();
   BulletOptions o;
-  o.extra = Wall(3, 1, c.tag, c.trigger, /*body=*/true);
+  o.extra = Wall(3, 1, c.tag, /*trigger=*/false, /*body=*/true);
   LoadBullet(o);
   Step(2);
-  ASSERT_FALSE(body->isKinematic) << "the bullet hit the wall";
-  Step(2);  // a physics step applies the pushes
-  EXPECT_GT(body->velocity().z, 1.0f);
+  ASSERT_NEAR(Position().z, 3, 1e-3) << "the bullet hit the wall";
+  Step(2);  // a physics step applies the push
   EXPECT_GT(Get<engine::Rigidbody>("Wall")->velocity().z, 0.1f);
   EXPECT_EQ(CountNamed("GroundHit"), c.groundHits);
   EXPECT_EQ(CountNamed("Hole"), c.holes);
@@ -207,15 +245,11 @@ TEST_P(BulletSurfaceTest, HitPushesBothBodiesAndSpawnsTheEffectOfTheSurface) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, BulletSurfaceTest,
-                         ::testing::Values(SurfaceCase{"Ground", false, 1, 0, 0, 0},
-                                           SurfaceCase{"Metal", false, 0, 1, 1, 0},
-                                           SurfaceCase{"Concrete", false, 0, 1, 0, 1},
-                                           SurfaceCase{"Player", false, 0, 0, 0, 0},
-                                           SurfaceCase{"Enemy", true, 0, 0, 0, 0},
-                                           SurfaceCase{"EnemyBullet", true, 0, 0, 0, 0},
-                                           SurfaceCase{"EnemySniper", true, 0, 0, 0, 0},
-                                           SurfaceCase{"Wood", false, 0, 0, 0, 0},
-                                           SurfaceCase{"ground", false, 0, 0, 0, 0}),
+                         ::testing::Values(SurfaceCase{"Ground", 1, 0, 0, 0}, SurfaceCase{"Metal", 0, 1, 1, 0},
+                                           SurfaceCase{"Concrete", 0, 1, 0, 1}, SurfaceCase{"Player", 0, 0, 0, 0},
+                                           SurfaceCase{"Enemy", 0, 0, 0, 0}, SurfaceCase{"EnemyBullet", 0, 0, 0, 0},
+                                           SurfaceCase{"EnemySniper", 0, 0, 0, 0}, SurfaceCase{"Wood", 0, 0, 0, 0},
+                                           SurfaceCase{"ground", 0, 0, 0, 0}),
                          [](const ::testing::TestParamInfo<SurfaceCase>& i) { return std::string(i.param.tag); });
 
 TEST_F(BulletTest, EffectsFaceAlongTheNormalAndLiveTheirLifetimes) {
@@ -238,7 +272,6 @@ TEST_F(BulletTest, EffectsFaceAlongTheNormalAndLiveTheirLifetimes) {
   EXPECT_EQ(CountNamed("Hole"), 1);
   Step(12);  // 1.0 s: the hole's lifetime
   EXPECT_EQ(CountNamed("Hole"), 0);
-  // The bullet hit once; later frames leave it to the physics engine.
   EXPECT_EQ(Errors(), "");
 }
 
@@ -265,7 +298,6 @@ TEST_F(BulletTest, StoppedGameFreezesTheBulletWithoutHitOrNonFiniteValues) {
   EXPECT_TRUE(std::isfinite(bullet->transform().forward().z));
   rt().SetTimeScale(1);
   Step();
-  EXPECT_FALSE(body->isKinematic);
   EXPECT_NEAR(Position().z, 3, 1e-3);
 }
 
@@ -276,13 +308,17 @@ TEST_F(BulletTest, BulletWithoutBodyStillFliesAndStopsOnTheFirstHit) {
       {"type": "Bullet", "startSpeed": 60}]},
     {"name": "Wall", "position": [0, 1, 3.5], "components": [{"type": "BoxCollider", "size": [4, 4, 1]}]}]})");
   bullet = Get<Bullet>("Bullet");
+  const engine::Ref<engine::SceneObject> ref(&bullet->object());
   Step(2);
   EXPECT_TRUE(log_->Contains("Bullet: Bullet: rb:", engine::log::Level::Error));
   EXPECT_NEAR(Position().z, 2, 1e-3);
   Step(2);
   EXPECT_NEAR(Position().z, 3, 1e-3);
-  Step(3);
+  Step();
+  ASSERT_TRUE(ref);
   EXPECT_NEAR(Position().z, 3, 1e-3);
+  Step(3);
+  EXPECT_FALSE(ref) << "gone 0.1 s after the hit";
 }
 
 struct ContactCase {
@@ -301,9 +337,8 @@ TEST_P(BulletContactTest, FastBulletStopsOnANarrowTargetAndTouchesIt) {
   o.extra = std::string(", ") + GetParam().target;
   LoadBullet(o);
   Step(2);
-  EXPECT_FALSE(body->isKinematic);
-  EXPECT_NEAR(Position().z, 4.7f, 0.02f);  // on the near side of the 0.3 m radius at z = 5
-  // The next physics step finds the overlap before the push carries the bullet on.
+  EXPECT_NEAR(Position().z, 4.7f, 0.02f);  // on the near side of the mover's 0.3 m radius at z = 5
+  // The next physics step finds the overlap.
   Step();
   EXPECT_FLOAT_EQ(Get<BulletTarget>("Target")->damageTaken, 20);
   Step(5);
@@ -317,9 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"name": "Target", "tag": "Player", "position": [0, 0, 5], "components": [
                          {"type": "CharacterController", "height": 1.8, "radius": 0.3, "center": [0, 0.9, 0]},
                          {"type": "BulletTarget"}]})"},
-        ContactCase{"enemy_on_its_trigger_capsule",
+        ContactCase{"enemy_on_its_mover_inside_its_trigger_capsule",
                     R"({"name": "Target", "tag": "Enemy", "position": [0, 0, 5], "components": [
-                         {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0], "isTrigger": true},
+                         {"type": "CharacterController", "height": 1.8, "radius": 0.3, "center": [0, 0.9, 0]},
+                         {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0], "isTrigger": true},
                          {"type": "BulletTarget"}]})"}),
     [](const ::testing::TestParamInfo<ContactCase>& i) { return std::string(i.param.what); });
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/paths.h"
@@ -23,6 +25,7 @@
 #include "engine/ui/graphics.h"
 #include "game/camera/tps_camera.h"
 #include "game/flow/game_manager.h"
+#include "game/input/debug_keys.h"
 #include "game/input/input_controller.h"
 #include "game/menu/save_load.h"
 #include "game/player/bullet.h"
@@ -130,7 +133,10 @@ const char* const kScene = R"({
        {"name": "Hand", "id": "hand", "position": [0.3, 1.3, 0.2]},
        {"name": "Grip", "id": "grip", "position": [0.3, 1.4, 0.3]},
        {"name": "Ak", "id": "ak", "tag": "Ak",
-        "components": [{"type": "PlayerWeapon", "shootFrequency": 0.5, "availableBulletsCount": 30}]},
+        "components": [{"type": "PlayerWeapon", "shootFrequency": 0.5, "availableBulletsCount": 30,
+                        "fireSound": "#akShot"}],
+        "children": [{"name": "AkShot", "id": "akShot",
+                      "components": [{"type": "AudioSource", "clip": "Shot", "playOnAwake": false}]}]},
        {"name": "Val", "id": "val", "tag": "Val",
         "components": [{"type": "PlayerWeapon", "shootFrequency": 0.2, "availableBulletsCount": 20,
                         "scopeSettings": {"IsScopeAvailable": true}}]}]}
@@ -286,13 +292,25 @@ TEST_F(PlayerBehaviourTest, CarriesTheSavedWeaponWithItsSavedAmmunition) {
   EXPECT_EQ(Get<GameManager>("GameManager")->gameNotifiers.size(), 1u);
 }
 
-TEST_F(PlayerBehaviourTest, WithoutASavedWeaponEveryGunIsHiddenAndTheSceneWeaponStays) {
-  SaveLoad::SetCurrentWeapon(std::nullopt);
-  LoadPlayer();
-  EXPECT_FALSE(Any("Ak")->activeSelf());
-  EXPECT_FALSE(Any("Val")->activeSelf());
-  EXPECT_EQ(weapon(), Any("Ak")->GetComponent<PlayerWeapon>());
-  EXPECT_EQ(weapon()->bulletsInMag, 12);  // the Ak's saved record still supplies its ammunition
+TEST_F(PlayerBehaviourTest, WithoutAMatchingSavedWeaponTheSceneGunIsShownAndSounds) {
+  for (const std::optional<std::string>& saved : {std::optional<std::string>(), std::optional<std::string>("Aug")}) {
+    SCOPED_TRACE(saved.value_or("no current weapon"));
+    engine::Runtime::Reset();
+    engine::audio::ToneSpec tone;
+    tone.length = 0.05f;
+    engine::AudioSystem::Get().clips().Add(engine::audio::MakeTone("Shot", tone));
+    SaveLoad::SetCurrentWeapon(saved);
+    LoadPlayer();
+    EXPECT_TRUE(Any("Ak")->activeSelf());
+    EXPECT_FALSE(Any("Val")->activeSelf());
+    ASSERT_EQ(weapon(), Any("Ak")->GetComponent<PlayerWeapon>());
+    EXPECT_EQ(weapon()->bulletsInMag, 12);  // the Ak's saved record still supplies its ammunition
+    EXPECT_NE(weapon()->inputController.get(), nullptr) << "the gun's first-frame step ran";
+    input->HoldFire(true);
+    Step();
+    EXPECT_EQ(weapon()->bulletsInMag, 11);
+    EXPECT_EQ(engine::audio::Recorder()->Count(engine::AudioEvent::Kind::Play, "Shot"), 1u);
+  }
 }
 
 TEST_F(PlayerBehaviourTest, InstanceIsTheLivePlayerAndClearsWithIt) {
@@ -971,17 +989,28 @@ TEST_F(PlayerBehaviourTest, PauseHidesTheHudAndTheLadderPromptAndResumeShowsTheH
   EXPECT_FALSE(input->jump());
 }
 
-TEST_F(PlayerBehaviourTest, DebugKeyRefillsEvenWhileStoppedOrDead) {
+TEST_F(PlayerBehaviourTest, DebugKeyRefillsOnlyWithCheatsEvenWhileStoppedOrDead) {
   LoadPlayer();
   Settle();
   Get<GameManager>("GameManager")->EndGame();
   player->HP = -5;
   const int reserve = weapon()->bulletsAmount;
   engine::Prefs().SetInt("Grenade", 0);
-  engine::InputSystem::Get().KeyDown(engine::KeyCode::B);
-  Step();
-  engine::InputSystem::Get().KeyUp(engine::KeyCode::B);
-  Step();
+  auto pressB = [this] {
+    engine::InputSystem::Get().KeyDown(engine::KeyCode::B);
+    Step();
+    engine::InputSystem::Get().KeyUp(engine::KeyCode::B);
+    Step();
+  };
+  // Without --cheats B is only the brake key.
+  pressB();
+  EXPECT_EQ(weapon()->bulletsAmount, reserve);
+  EXPECT_FLOAT_EQ(player->HP, -5.0f);
+  EXPECT_EQ(engine::Prefs().GetInt("Grenade"), 0);
+
+  DebugKeys::SetEnabled(true);
+  pressB();
+  DebugKeys::SetEnabled(false);
   EXPECT_EQ(weapon()->bulletsAmount, reserve + 10);
   EXPECT_FLOAT_EQ(player->HP, 100.0f);
   EXPECT_FLOAT_EQ(Get<engine::Slider>("HealthBar")->value(), 100.0f);

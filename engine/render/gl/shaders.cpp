@@ -1,0 +1,240 @@
+#include "engine/render/gl/shaders.h"
+
+#include "engine/render/gl/gl.h"
+
+namespace engine::gl {
+namespace {
+
+uint32_t Compile(GLenum kind, const std::string& source, std::string& error) {
+  GLuint s = glCreateShader(kind);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("a shader does not compile: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string ShaderSource(GlProfile profile, const char* body) {
+  std::string s = profile == GlProfile::Es30
+                      ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+                        "precision highp sampler2DShadow;\n"
+                      : "#version 330 core\n";
+  return s + body;
+}
+
+uint32_t LinkProgram(GlProfile profile, const char* vertexBody, const char* fragmentBody, std::string& error) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, ShaderSource(profile, vertexBody), error);
+  if (!vs) return 0;
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderSource(profile, fragmentBody), error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = std::string("a shader program does not link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+const char* const kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec4 aColor;
+layout(location = 8) in vec4 aUvTransform;
+layout(location = 9) in vec4 aExtra;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vEmission;
+out vec4 vShadow;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  // For a rotation times a scale the normal matrix is the model's 3x3 divided by the squared scale.
+  mat3 m = mat3(model);
+  vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+  vNormal = m * (aNormal / max(s2, vec3(1e-8)));
+  vWorld = world.xyz;
+  if (aExtra.w > 0.0) {
+    // World-mapped texture: the plane facing the normal's strongest axis, aExtra.w metres a copy.
+    vec3 n = abs(normalize(vNormal));
+    vec2 p = n.y >= n.x && n.y >= n.z ? world.xz : (n.x >= n.z ? world.zy : world.xy);
+    vUv = p / aExtra.w;
+  } else {
+    vUv = aUv * aUvTransform.xy + aUvTransform.zw;
+  }
+  vColor = aColor;
+  vEmission = aExtra.rgb;
+  vShadow = uShadowMatrix * world;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kMeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vEmission;
+in vec4 vShadow;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform int uHasTexture;
+uniform int uHasShadow;
+uniform float uShadowTexel;   // one texel of the shadow map, in its texture coordinates
+uniform float uShadowBias;    // one texel's width in its depth units
+uniform vec3 uSunDirection;   // the way the light travels
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform int uPointCount;
+uniform vec4 uPointPosition[8];   // xyz, range
+uniform vec3 uPointColor[8];
+uniform vec4 uPointSpot[8];       // direction xyz, cosine of half the cone (-2: no cone)
+out vec4 fragColor;
+float Sunlit(float facing) {
+  if (uHasShadow == 0 || facing <= 0.0) return 1.0;
+  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  // A bias that grows on surfaces the light grazes; four filtered taps soften the edge.
+  float bias = uShadowBias * (1.0 + 3.0 * (1.0 - facing));
+  float z = p.z - bias;
+  float o = uShadowTexel * 0.5;
+  float lit = texture(uShadowMap, vec3(p.xy + vec2(-o, -o), z)) + texture(uShadowMap, vec3(p.xy + vec2(o, -o), z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(-o, o), z)) + texture(uShadowMap, vec3(p.xy + vec2(o, o), z));
+  return lit * 0.25;
+}
+void main() {
+  vec3 n = normalize(vNormal);
+  vec4 base = vColor;
+  if (uHasTexture == 1) base *= texture(uTexture, vUv);
+  vec3 light = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  float facing = dot(n, -uSunDirection);
+  light += uSunColor * max(facing, 0.0) * Sunlit(facing);
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPosition[i].xyz - vWorld;
+    float dist = length(d);
+    vec3 l = d / max(dist, 1e-4);
+    float fall = clamp(1.0 - dist / max(uPointPosition[i].w, 1e-4), 0.0, 1.0);
+    if (uPointSpot[i].w > -1.5 && dot(-l, uPointSpot[i].xyz) < uPointSpot[i].w) fall = 0.0;
+    light += uPointColor[i] * fall * fall * max(dot(n, l), 0.0);
+  }
+  vec3 colour = base.rgb * light + vEmission;
+  float fd = length(vWorld - uCameraPosition) * uFogDensity;
+  colour = mix(uFogColor, colour, exp(-fd * fd));
+  fragColor = vec4(colour, base.a);
+}
+)";
+
+const char* const kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uViewProj;
+void main() {
+  gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+const char* const kDepthFragment = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+const char* const kSkyVertex = R"(
+out vec2 vScreen;
+void main() {
+  // One triangle that covers the screen, at the far plane.
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vScreen = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+in vec2 vScreen;
+uniform vec3 uForward;   // the camera's axes scaled by the half view extents
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uSkyColor;
+uniform vec3 uHorizonColor;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+void main() {
+  vec3 d = normalize(uForward + uRight * vScreen.x + uUp * vScreen.y);
+  float up = clamp(d.y, 0.0, 1.0);
+  vec3 c = mix(uHorizonColor, uSkyColor, sqrt(up));
+  float s = max(dot(d, uToSun), 0.0);
+  c += uSunColor * (pow(s, 600.0) * 4.0 + pow(s, 12.0) * 0.12);
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* const kParticleVertex = R"(
+layout(location = 0) in vec3 aCentre;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aSize;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  vec3 world = aCentre + (uRight * aCorner.x + uUp * aCorner.y) * (aSize * 0.5);
+  vCorner = aCorner;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+const char* const kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  // A soft round spot.
+  float r = length(vCorner);
+  float a = vColor.a * (1.0 - smoothstep(0.55, 1.0, r));
+  if (a <= 0.003) discard;
+  fragColor = vec4(vColor.rgb, a);
+}
+)";
+
+}  // namespace engine::gl
