@@ -10,6 +10,7 @@
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/autoplay.h"
 #include "apps/korvath/commands.h"
+#include "apps/korvath/hosts.h"
 #include "apps/korvath/run_report.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_timeline.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr const char* kUsage =
     "sim --scene NAME [--input FILE | --autoplay] [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME] "
-    "[--report FILE] [--cheats]";
+    "[--report FILE] [--host FILE] [--cheats]";
 
 /// The timeline file as given, else relative to the content directory (data/).
 std::filesystem::path TimelinePath(const std::string& given) {
@@ -45,6 +46,7 @@ int RunSim(const std::vector<std::string>& input) {
   bool autoplay = false;
   bool cheats = false;
   std::string reportFile;
+  std::string hostFile;
   double seconds = 10;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string value;
@@ -59,6 +61,8 @@ int RunSim(const std::vector<std::string>& input) {
       autoplay = true;
     } else if (args[i] == "--cheats") {
       cheats = true;
+    } else if (args[i] == "--host") {
+      if (!TakeValue(args, i, hostFile)) return 2;
     } else if (args[i] == "--report") {
       if (!TakeValue(args, i, reportFile)) return 2;
     } else if (args[i] == "--seconds") {
@@ -87,7 +91,17 @@ int RunSim(const std::vector<std::string>& input) {
   }
   if (!ApplyCommonOptions(common)) return 2;
 
-  // The timeline is read before the run: an unreadable file is a usage error, bad lines are not.
+  // The host script and the timeline are read before the run: an unreadable file is a usage
+  // error, bad lines are not.
+  engine::HostScript hostScript;
+  if (!hostFile.empty()) {
+    try {
+      hostScript = engine::LoadHostScript(TimelinePath(hostFile));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvath sim: --host: %s\n", e.what());
+      return 2;
+    }
+  }
   std::optional<engine::InputTimeline> timeline;
   if (!inputFile.empty()) {
     try {
@@ -103,8 +117,10 @@ int RunSim(const std::vector<std::string>& input) {
   auto& rt = engine::Runtime::Get();
   std::optional<RunReport> report;
   if (!reportFile.empty()) report.emplace(reportFile);
-  // A recording host: the game's host calls are logged; the timeline's "host" lines answer them.
-  engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
+  // A recording host: the game's host calls are logged; rewarded videos are answered by the host
+  // script (every one watched, 1 s after the call, without --host); the timeline's "host" lines
+  // send further messages.
+  engine::HostActivity::Install(MakeScriptedHost(std::move(hostScript)));
   if (!rt.LoadScene(scene)) {
     if (report) report->Write(0);
     return 1;

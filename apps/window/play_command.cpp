@@ -28,6 +28,7 @@
 
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/commands.h"
+#include "apps/window/desktop_host.h"
 #include "apps/window/frame_stats.h"
 #include "apps/korvath/run_report.h"
 #include "engine/audio/audio_device.h"
@@ -312,7 +313,10 @@ int RunPlay(const std::vector<std::string>& input) {
   engine::Runtime& rt = engine::Runtime::Get();
   std::optional<RunReport> report;
   if (!o.report.empty()) report.emplace(o.report);
-  engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
+  // The desktop host answers the game's host calls with its overlays.
+  auto desktopHost = std::make_unique<DesktopHost>();
+  DesktopHost* host = desktopHost.get();
+  engine::HostActivity::Install(std::move(desktopHost));
   int drawW = 0, drawH = 0, winW = 0, winH = 0;
   window->DrawableSize(drawW, drawH);
   window->WindowSize(winW, winH);
@@ -359,6 +363,7 @@ int RunPlay(const std::vector<std::string>& input) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
       events.clear();
+      if (host->HandleEvent(ev)) continue;  // a click meant for the host's overlay
       const auto action = translator.Translate(ev, events);
       for (engine::InputEvent& e : events) engine::InputSystem::Get().Push(std::move(e));
       if (action == engine::sdl::EventTranslator::WindowAction::Quit) running = false;
@@ -395,6 +400,7 @@ int RunPlay(const std::vector<std::string>& input) {
     ImGui::NewFrame();
     painter.Paint(ImGui::GetBackgroundDrawList(), winW > 0 ? static_cast<float>(drawW) / static_cast<float>(winW) : 1.0f,
                   drawH);
+    host->Frame(dt, static_cast<float>(winW), static_cast<float>(winH));
     if (overlay) DrawOverlay(times, world.stats(), o.touch, window->vsync());
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

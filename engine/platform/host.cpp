@@ -1,5 +1,12 @@
 #include "engine/platform/host.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
 #include "engine/platform/log.h"
 
 namespace engine {
@@ -122,6 +129,88 @@ void HostMessages::Deliver(const HostMessage& m) {
   }
 }
 
+// ---- rewarded videos and host scripts ----------------------------------------------------------
+
+std::optional<std::string> RewardedVideoAnswer(const std::string& videoId, bool watched) {
+  static const std::map<std::string, std::pair<const char*, const char*>> kAnswers = {
+      {"1", {"CallLoadAwardSucceed", "CallLoadAwardLoser"}},
+      {"2", {"CallAddCoin", nullptr}},
+      {"3", {"CallAddCoin100", nullptr}},
+      {"4", {"CallTry", nullptr}},
+      {"5", {"CallGrenade", nullptr}},
+      {"6", {"CallBUll", nullptr}},
+      {"7", {"CallHP", nullptr}},
+      {"8", {"CallWin600", nullptr}}};
+  auto found = kAnswers.find(videoId);
+  if (found == kAnswers.end()) return std::nullopt;
+  const char* op = watched ? found->second.first : found->second.second;
+  if (!op) return std::nullopt;
+  return std::string(op);
+}
+
+const HostScript::Rule& HostScript::For(const std::string& videoId) const {
+  auto found = videos.find(videoId);
+  return found == videos.end() ? fallback : found->second;
+}
+
+HostScript ParseHostScript(std::string_view text, const std::string& file) {
+  HostScript script;
+  int lineNumber = 0;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line(text.substr(at, end - at));
+    at = end + 1;
+    ++lineNumber;
+    const std::string content = line.substr(0, line.find('#'));
+    std::istringstream words(content);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    auto bad = [&](const std::string& what) {
+      log::Error("HostScript: " + file + ":" + std::to_string(lineNumber) + ": " + what + ": " + line);
+    };
+    if (w[0] != "video" || w.size() < 3 || w.size() > 4) {
+      bad("expected \"video ID watched|skipped|never [SECONDS]\"");
+      continue;
+    }
+    HostScript::Rule rule;
+    if (w[2] == "watched") rule.outcome = VideoOutcome::Watched;
+    else if (w[2] == "skipped") rule.outcome = VideoOutcome::Skipped;
+    else if (w[2] == "never") rule.outcome = VideoOutcome::NeverAnswered;
+    else {
+      bad("the outcome \"" + w[2] + "\" is not watched, skipped or never");
+      continue;
+    }
+    if (w.size() == 4) {
+      char* stop = nullptr;
+      const float seconds = std::strtof(w[3].c_str(), &stop);
+      if (stop != w[3].c_str() + w[3].size() || !(seconds >= 0) || !std::isfinite(seconds)) {
+        bad("the delay \"" + w[3] + "\" is not a number of seconds >= 0");
+        continue;
+      }
+      rule.delay = seconds;
+    }
+    if (w[1] == "*") {
+      script.fallback = rule;
+    } else if (RewardedVideoAnswer(w[1], true)) {
+      script.videos[w[1]] = rule;
+    } else {
+      bad("the video id \"" + w[1] + "\" is not one of 1 to 8 or *");
+    }
+  }
+  return script;
+}
+
+HostScript LoadHostScript(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the host script " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("cannot read the host script " + path.string());
+  return ParseHostScript(text.str(), path.string());
+}
+
 // ---- the scripted host --------------------------------------------------------------------------
 
 void ScriptedHost::AnswerWith(const std::string& method, const std::string& arg, HostMessage message, float delay) {
@@ -129,17 +218,30 @@ void ScriptedHost::AnswerWith(const std::string& method, const std::string& arg,
 }
 
 void ScriptedHost::AnswerRewardedVideos(const std::string& bridgeObject, float delay) {
-  static const std::pair<const char*, const char*> kRewards[] = {
-      {"1", "CallLoadAwardSucceed"}, {"2", "CallAddCoin"}, {"3", "CallAddCoin100"}, {"4", "CallTry"},
-      {"5", "CallGrenade"},          {"6", "CallBUll"},    {"7", "CallHP"},         {"8", "CallWin600"}};
-  for (const auto& [id, op] : kRewards) {
-    AnswerWith("ShowViseo", id, HostMessage{bridgeObject, op, std::nullopt, "ScriptedHost"}, delay);
+  for (const char* id : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+    AnswerWith("ShowViseo", id, HostMessage{bridgeObject, *RewardedVideoAnswer(id, true), std::nullopt, "ScriptedHost"},
+               delay);
   }
+}
+
+void ScriptedHost::AnswerVideosBy(HostScript script, std::function<std::string()> bridgeObject) {
+  videoScript_ = std::move(script);
+  bridgeObject_ = std::move(bridgeObject);
 }
 
 void ScriptedHost::Record(const std::string& method, const std::string& arg) {
   calls_.push_back({method, arg});
   log::Info("ScriptedHost: " + method + (method == "ShowViseo" ? "(\"" + arg + "\")" : "()"));
+  if (method == "ShowViseo" && videoScript_) {
+    const HostScript::Rule& rule = videoScript_->For(arg);
+    const std::string bridge = bridgeObject_ ? bridgeObject_() : std::string("UIData");
+    if (rule.outcome != VideoOutcome::NeverAnswered) {
+      const std::optional<std::string> reward = RewardedVideoAnswer(arg, rule.outcome == VideoOutcome::Watched);
+      HostMessages::Send({bridge, "ShowVideoMusic", std::nullopt, "ScriptedHost"});
+      HostMessages::Send({bridge, "CloseVideoMusic", std::nullopt, "ScriptedHost"}, rule.delay);
+      if (reward) HostMessages::Send({bridge, *reward, std::nullopt, "ScriptedHost"}, rule.delay);
+    }
+  }
   for (const auto& [call, answer] : answers_) {
     if (call.method == method && call.arg == arg) HostMessages::Send(answer.message, answer.delay);
   }

@@ -11,9 +11,13 @@
 // of it whose type has an operation of exactly that name is called, with the optional text
 // argument, inside the guard. An unknown object or operation is one error line, and the message
 // is dropped. Messages may be delayed by real seconds (they arrive while the game is paused).
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/runtime.h"
@@ -83,6 +87,34 @@ class HostMessages : public System {
   std::vector<Pending> pending_;
 };
 
+/// The host's answer to a finished rewarded video `videoId` ("1".."8"): the message a watched
+/// video sends ("CallLoadAwardSucceed", "CallAddCoin", ...), or for `watched` false the one a
+/// video closed early sends (only "1" has one: "CallLoadAwardLoser"). None for other ids.
+std::optional<std::string> RewardedVideoAnswer(const std::string& videoId, bool watched);
+
+/// What a scripted host does with a rewarded video.
+enum class VideoOutcome { Watched, Skipped, NeverAnswered };
+
+/// The rewarded-video outcomes of a scripted host, by video id, with a default for the others.
+struct HostScript {
+  struct Rule {
+    VideoOutcome outcome = VideoOutcome::Watched;
+    float delay = 1;  // real seconds from the call to the answer
+  };
+  Rule fallback;
+  std::map<std::string, Rule> videos;
+  const Rule& For(const std::string& videoId) const;
+};
+
+/// Parses a host script; `file` names it in error lines. One rule a line:
+///   video ID OUTCOME [SECONDS]     ID "1".."8", or * for every other id; OUTCOME watched,
+///                                  skipped or never; SECONDS the delay of the answer (default 1)
+///   # a comment                    also after a rule; blank lines are skipped
+/// A bad line is one error line "HostScript: FILE:LINE: what is wrong: the line" and is skipped.
+HostScript ParseHostScript(std::string_view text, const std::string& file);
+/// Reads and parses a file; throws std::runtime_error naming the file when it cannot be read.
+HostScript LoadHostScript(const std::filesystem::path& path);
+
 /// A host for sim and tests: records every call, logs it, and answers per its script.
 class ScriptedHost : public HostBackend {
  public:
@@ -103,6 +135,12 @@ class ScriptedHost : public HostBackend {
   /// "6" CallBUll, "7" CallHP, "8" CallWin600.
   void AnswerRewardedVideos(const std::string& bridgeObject, float delay = 0);
 
+  /// Answers every rewarded video as a phone host would, by `script`: ShowVideoMusic at the call;
+  /// after the rule's delay CloseVideoMusic and the reward message of a watched video, or of a
+  /// skipped one where the id has one; nothing at all for a video never answered. The messages go
+  /// to the object `bridgeObject()` names when they are sent.
+  void AnswerVideosBy(HostScript script, std::function<std::string()> bridgeObject);
+
   const std::vector<Call>& calls() const { return calls_; }
   /// Whether QuitGame ends the run (Runtime::Quit), as the real host ends the app. On by default.
   bool quitEndsRun = true;
@@ -117,6 +155,8 @@ class ScriptedHost : public HostBackend {
   void Record(const std::string& method, const std::string& arg);
   std::vector<Call> calls_;
   std::vector<std::pair<Call, Answer>> answers_;
+  std::optional<HostScript> videoScript_;
+  std::function<std::string()> bridgeObject_;
 };
 
 }  // namespace engine

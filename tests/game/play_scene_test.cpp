@@ -12,6 +12,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/host.h"
 #include "engine/input/input.h"
 #include "engine/input/input_timeline.h"
 #include "engine/physics/character_controller.h"
@@ -28,7 +29,14 @@ namespace {
 
 using engine::log::Level;
 
-class PlayScene : public korvath_test::GameSceneTest {};
+class PlayScene : public korvath_test::GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    // The app always runs with a host; the scene's bridge asks for it.
+    engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
+  }
+};
 
 /// What the run looked like at one moment.
 struct Sample {

@@ -46,7 +46,7 @@ TEST_F(RunReportTest, ThePlaySceneReportsTheRunAndThePlayer) {
   EXPECT_NEAR(r["gameTime"].get<double>(), 2.0, 1e-3);
   EXPECT_EQ(r["errors"], 0);
   EXPECT_EQ(r["kills"], 0);
-  EXPECT_EQ(r["cash"], 0);
+  EXPECT_EQ(r["cash"], 400);  // the bridge's first-run grant, saved at once
   const nlohmann::json& p = r["player"];
   ASSERT_TRUE(p.is_object()) << r.dump();
   EXPECT_EQ(p["health"], 100);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/runtime.h"
+#include "engine/platform/host.h"
 #include "engine/input/input.h"
 #include "engine/input/input_timeline.h"
 #include "engine/platform/log.h"
@@ -37,6 +38,8 @@ class EnemiesEndToEnd : public korvath_test::GameSceneTest {
     // The run carries the Ak, as the shop leaves it.
     SaveLoad::SetCurrentWeapon(std::string("Ak"));
     SaveLoad::AddNewBoughtWeapon(WeaponInf(std::string("Ak"), 240, 30));
+    // The app always runs with a host; the scene's bridge asks for it.
+    engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
   }
 };
 
