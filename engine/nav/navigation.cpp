@@ -111,7 +111,7 @@ void NavigationSystem::SceneLoaded(const nlohmann::json& scene) {
   ClearMesh();
   if (!settings_.bake) return;
   const bool asked = scene.is_object() && scene.contains("navigation");
-  const physics::TriangleSoup soup = physics::CollectStaticGeometry(settings_.walkableMask());
+  const Physics::TriangleSoup soup = Physics::CollectStaticGeometry(settings_.walkableMask());
   if (soup.indices.empty()) {
     // A scene without static ground has nothing to walk on; only worth a line when it asked for navigation.
     if (asked) {

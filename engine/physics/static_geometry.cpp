@@ -6,7 +6,7 @@
 #include "engine/physics/detail/shape.h"
 #include "engine/physics/rigidbody.h"
 
-namespace engine::physics {
+namespace engine::Physics {
 
 TriangleSoup CollectStaticGeometry(LayerMask layers) {
   TriangleSoup soup;
@@ -27,4 +27,4 @@ TriangleSoup CollectStaticGeometry(LayerMask layers) {
   return soup;
 }
 
-}  // namespace engine::physics
+}  // namespace engine::Physics

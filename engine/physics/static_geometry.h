@@ -5,7 +5,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
 
-namespace engine::physics {
+namespace engine::Physics {
 
 struct TriangleSoup {
   std::vector<Vec3> vertices;
@@ -17,4 +17,4 @@ struct TriangleSoup {
 /// tessellated coarsely; colliders with an unusable shape are left out.
 TriangleSoup CollectStaticGeometry(LayerMask layers);
 
-}  // namespace engine::physics
+}  // namespace engine::Physics

@@ -13,8 +13,6 @@
 namespace engine::physics_detail {
 namespace {
 
-Entry* EntryOf(const btCollisionObject* o) { return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr; }
-
 /// Nearest entry of a ray into a shape, in the shape's own frame. `o` is the local origin, `d` the
 /// local unit direction; reports (t, local normal, compound child index). Rays that start inside a
 /// convex shape report nothing for it.
@@ -733,92 +731,3 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Ve
 }
 
 }  // namespace engine::physics_detail
-
-// ---- the public functions -----------------------------------------------------------------------
-
-namespace engine::Physics {
-namespace {
-physics_detail::PhysicsWorld* World() {
-  auto* w = physics_detail::PhysicsWorld::Current();
-  if (!w) log::Error("Physics: no physics world is running");
-  return w;
-}
-}  // namespace
-
-LayerMask DefaultRaycastLayers() {
-  int ignore = NameToLayer("Ignore Raycast");
-  return LayerMask::All().Without(ignore);
-}
-
-std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, bool hitTriggers) {
-  auto* w = World();
-  return w ? w->Raycast(origin, direction, maxDistance, mask, hitTriggers) : std::nullopt;
-}
-
-std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance, LayerMask mask, bool hitTriggers) {
-  return Raycast(ray.origin, ray.direction, maxDistance, mask, hitTriggers);
-}
-
-std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, bool hitTriggers) {
-  auto* w = World();
-  return w ? w->RaycastAll(origin, direction, maxDistance, mask, hitTriggers) : std::vector<RaycastHit>{};
-}
-
-std::optional<RaycastHit> Linecast(Vec3 from, Vec3 to, LayerMask mask, bool hitTriggers) {
-  if (!physics_detail::Finite(from) || !physics_detail::Finite(to)) {
-    log::Error("Physics: Linecast: from " + physics_detail::Format(from) + " to " + physics_detail::Format(to) +
-               " must be finite; no hit");
-    return std::nullopt;
-  }
-  Vec3 d = to - from;
-  float length = d.Length();
-  if (length == 0) return std::nullopt;
-  return Raycast(from, d / length, length, mask, hitTriggers);
-}
-
-std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, LayerMask mask,
-                                     bool hitTriggers) {
-  auto* w = World();
-  return w ? w->SphereCast(origin, radius, direction, maxDistance, mask, hitTriggers) : std::nullopt;
-}
-
-std::vector<Ref<Collider>> OverlapSphere(Vec3 center, float radius, LayerMask mask, bool hitTriggers) {
-  auto* w = World();
-  return w ? w->OverlapSphere(center, radius, mask, hitTriggers) : std::vector<Ref<Collider>>{};
-}
-
-Vec3 gravity() {
-  auto* w = World();
-  return w ? w->gravity() : Vec3{0, -9.81f, 0};
-}
-
-void SetGravity(Vec3 g) {
-  if (auto* w = World()) w->SetGravity(g);
-}
-
-void IgnoreCollision(Collider& a, Collider& b, bool ignore) {
-  if (auto* w = World()) w->IgnoreCollision(a, b, ignore);
-}
-
-bool GetIgnoreCollision(const Collider& a, const Collider& b) {
-  auto* w = World();
-  return w && w->IsIgnored(a, b);
-}
-
-void IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
-  if (auto* w = World()) w->IgnoreLayers(layerA, layerB, ignore);
-}
-
-bool GetIgnoreLayerCollision(int layerA, int layerB) {
-  auto* w = World();
-  return w && w->LayersIgnored(layerA, layerB);
-}
-
-void SyncTransforms() {
-  if (auto* w = World()) {
-    w->Sync();
-    w->SyncTransformsOnly();
-  }
-}
-
-}  // namespace engine::Physics

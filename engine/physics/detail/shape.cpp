@@ -207,7 +207,7 @@ void ShapeWorldPose(const Collider& c, const ShapeDesc& shape, Vec3& position, Q
   rotation = shape.kind == ShapeKind::Character ? Quat::Identity() : r;
 }
 
-void Triangulate(const ShapeDesc& shape, Vec3 position, Quat rotation, physics::TriangleSoup& out) {
+void Triangulate(const ShapeDesc& shape, Vec3 position, Quat rotation, Physics::TriangleSoup& out) {
   std::vector<Vec3> v;
   std::vector<int> idx;
   switch (shape.kind) {

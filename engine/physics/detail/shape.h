@@ -39,7 +39,7 @@ ShapeDesc DescribeShape(const Collider& collider, Vec3 scale, bool report);
 void ShapeWorldPose(const Collider& collider, const ShapeDesc& shape, Vec3& position, Quat& rotation);
 
 /// Appends the shape's triangles in world space, wound so that Cross(b - a, c - a) points out.
-void Triangulate(const ShapeDesc& shape, Vec3 position, Quat rotation, physics::TriangleSoup& out);
+void Triangulate(const ShapeDesc& shape, Vec3 position, Quat rotation, Physics::TriangleSoup& out);
 
 /// Appends the 12 triangles of a box (centre, edge lengths, rotation), wound outwards.
 void AppendMeshBox(Vec3 center, Vec3 size, Quat rotation, std::vector<Vec3>& vertices, std::vector<int>& indices);

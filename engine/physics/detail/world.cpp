@@ -13,7 +13,6 @@ namespace {
 PhysicsWorld* g_current = nullptr;
 const SystemRegistrar kRegistrar([] { return std::make_unique<PhysicsWorld>(); });
 
-constexpr float kTouch = 1e-3f;  // metres: contact distance that counts as touching
 constexpr int kAllGroups = -1;
 
 /// Combines a value into a hash; every input bit reaches every output bit.
@@ -26,21 +25,6 @@ uint64_t Mix(uint64_t h, uint64_t v) {
   x ^= x >> 31;
   return x;
 }
-
-PairKey MakeKey(uint64_t a, uint64_t b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
-
-Entry* EntryOf(const btCollisionObject* o) { return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr; }
-
-/// Broadphase filter: the pair rules of the world (layers, ignored pairs, who moves).
-struct PairFilter : btOverlapFilterCallback {
-  explicit PairFilter(PhysicsWorld& w) : world(w) {}
-  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    Entry* a = EntryOf(static_cast<btCollisionObject*>(p0->m_clientObject));
-    Entry* b = EntryOf(static_cast<btCollisionObject*>(p1->m_clientObject));
-    return a && b && world.ShouldPair(*a, *b);
-  }
-  PhysicsWorld& world;
-};
 
 /// Dynamic bodies whose box overlaps a region (to wake them when support goes away).
 struct WakeCallback : btBroadphaseAabbCallback {
@@ -82,7 +66,7 @@ PhysicsWorld::PhysicsWorld() {
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
-  filter_ = std::make_unique<PairFilter>(*this);
+  filter_ = rules_.MakeBroadphaseFilter();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setForceUpdateAllAabbs(false);  // static objects are updated when they move
   world_->setGravity(ToBt(gravity_));
@@ -131,7 +115,7 @@ void PhysicsWorld::MarkShapeDirty(Collider& c) {
 void PhysicsWorld::RemoveCollider(Collider& c) {
   ColliderState* s = c.state_;
   if (!s) return;
-  QueueExitsOf(*s);
+  events_.QueueExitsOf(*s);
   Detach(*s);
   c.state_ = nullptr;
   toPlace_.erase(std::remove(toPlace_.begin(), toPlace_.end(), s), toPlace_.end());
@@ -140,7 +124,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
                              [](const auto& o, uint64_t serial) { return o->serial < serial; });
   if (at != colliders_.end() && at->get() == s) colliders_.erase(at);
   bodiesPending_ = true;
-  if (phase_ == Phase::Late && !delivering_) DrainPendingExits();
+  events_.DrainIfLate();
 }
 
 void PhysicsWorld::AddBody(Rigidbody& rb) {
@@ -892,8 +876,8 @@ void PhysicsWorld::WriteBack() {
 
 // ---- the step -----------------------------------------------------------------------------------
 
-void PhysicsWorld::PollInput(float) { phase_ = Phase::Early; }
-void PhysicsWorld::Render() { phase_ = Phase::Between; }
+void PhysicsWorld::PollInput(float) { events_.SetPhase(ContactEvents::Phase::Early); }
+void PhysicsWorld::Render() { events_.SetPhase(ContactEvents::Phase::Between); }
 
 void PhysicsWorld::FixedStep(float step) {
   if (!(step > 0)) return;
@@ -918,75 +902,22 @@ void PhysicsWorld::FixedStep(float step) {
     BodiesMoved();  // wheel rays of the next sub-step see where the bodies went
   }
   WriteBack();
-  CollectAndDeliver();
-  DrainPendingExits();
+  events_.CollectAndDeliver(*dispatcher_);
+  events_.DrainPendingExits();
 }
 
 void PhysicsWorld::EndOfFrame() {
-  DrainPendingExits();
-  phase_ = Phase::Late;
+  events_.DrainPendingExits();
+  events_.SetPhase(ContactEvents::Phase::Late);
 }
 
-void PhysicsWorld::SceneUnloading() {
-  unloading_ = true;
-  pendingExits_.clear();
-}
+void PhysicsWorld::SceneUnloading() { events_.Reset(true); }
 
 void PhysicsWorld::SceneLoaded(const nlohmann::json& scene) {
-  unloading_ = false;
-  pendingExits_.clear();
-  std::string name = scene.is_object() ? scene.value("name", std::string("scene")) : std::string("scene");
-  Vec3 g{0, -9.81f, 0};
-  uint32_t ignore[32] = {};
-  if (scene.is_object() && scene.contains("physics")) {
-    const auto& p = scene["physics"];
-    auto error = [&name](const std::string& key, const std::string& what) {
-      log::Error("Physics: " + name + ": physics." + key + ": " + what);
-    };
-    if (!p.is_object()) {
-      error("", "must be an object {\"gravity\": [x, y, z], \"ignoreLayerCollisions\": [[a, b], ...]}");
-    } else {
-      for (auto it = p.begin(); it != p.end(); ++it) {
-        if (it.key() == "gravity") {
-          const auto& v = it.value();
-          if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number() &&
-              Finite(Vec3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()})) {
-            g = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-          } else {
-            error("gravity", "must be three finite numbers [x, y, z]; using (0, -9.81, 0)");
-          }
-        } else if (it.key() == "ignoreLayerCollisions") {
-          const auto& list = it.value();
-          if (!list.is_array()) {
-            error("ignoreLayerCollisions", "must be a list of layer pairs [[\"A\", \"B\"], ...]");
-            continue;
-          }
-          for (std::size_t i = 0; i < list.size(); ++i) {
-            const auto& pair = list[i];
-            std::string where = "ignoreLayerCollisions[" + std::to_string(i) + "]";
-            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-              error(where, "must be two layer names");
-              continue;
-            }
-            int a = NameToLayer(pair[0].get<std::string>()), b = NameToLayer(pair[1].get<std::string>());
-            if (a < 0 || b < 0) {
-              error(where, "there is no layer named \"" + pair[a < 0 ? 0 : 1].get<std::string>() + "\"");
-              continue;
-            }
-            ignore[a] |= 1u << b;
-            ignore[b] |= 1u << a;
-          }
-        } else if (it.key() != "comment") {
-          error(it.key(), "unknown setting (known: gravity, ignoreLayerCollisions)");
-        }
-      }
-    }
-  }
-  SetGravity(g);
-  if (std::memcmp(ignore, layerIgnore_, sizeof ignore) != 0) {
-    std::memcpy(layerIgnore_, ignore, sizeof ignore);
-    RefilterAll();
-  }
+  events_.Reset(false);
+  const PhysicsSettings settings = ReadPhysicsSettings(scene);
+  SetGravity(settings.gravity);
+  if (rules_.SetLayerTable(settings.ignoreLayers)) RefilterAll();
 }
 
 void PhysicsWorld::RefilterAll() {
@@ -1011,64 +942,6 @@ void PhysicsWorld::SetGravity(Vec3 g) {
   }
 }
 
-// ---- pair rules ---------------------------------------------------------------------------------
-
-const SceneObject* PhysicsWorld::EntryObject(const Entry& e) const {
-  if (e.kind == Entry::kBody) return &e.body->rb->object();
-  return &e.collider->collider->object();
-}
-
-int PhysicsWorld::EntryLayer(const Entry& e) const {
-  return e.kind == Entry::kBody ? e.body->layer : e.collider->layer;
-}
-
-bool PhysicsWorld::ShouldPair(const Entry& a, const Entry& b) const {
-  if (!a.detect || !b.detect) return false;
-  if (a.body && a.body == b.body) return false;
-  if (EntryObject(a) == EntryObject(b)) return false;
-  if (LayersIgnored(EntryLayer(a), EntryLayer(b))) return false;
-  bool triggerA = a.kind != Entry::kBody && a.collider->trigger;
-  bool triggerB = b.kind != Entry::kBody && b.collider->trigger;
-  bool dynamicA = a.kind == Entry::kBody && !a.body->kinematic;
-  bool dynamicB = b.kind == Entry::kBody && !b.body->kinematic;
-  bool movesA = a.kind != Entry::kStatic, movesB = b.kind != Entry::kStatic;
-  if (!movesA && !movesB) return false;
-  if (!triggerA && !triggerB && !dynamicA && !dynamicB) return false;
-  if (!ignoredPairs_.empty()) {
-    auto collidersOf = [](const Entry& e) {
-      return e.kind == Entry::kBody ? e.body->children : std::vector<ColliderState*>{e.collider};
-    };
-    for (ColliderState* x : collidersOf(a)) {
-      for (ColliderState* y : collidersOf(b)) {
-        if (ignoredPairs_.count(MakeKey(x->serial, y->serial))) return false;
-      }
-    }
-  }
-  return true;
-}
-
-bool PhysicsWorld::LayersIgnored(int a, int b) const {
-  if (a < 0 || a >= 32 || b < 0 || b >= 32) return false;
-  return (layerIgnore_[a] >> b) & 1u;
-}
-
-void PhysicsWorld::IgnoreLayers(int a, int b, bool ignore) {
-  if (a < 0 || a >= 32 || b < 0 || b >= 32) {
-    log::Error("Physics: IgnoreLayerCollision: layers " + std::to_string(a) + " and " + std::to_string(b) +
-               " must be 0..31");
-    return;
-  }
-  bool before = LayersIgnored(a, b);
-  if (ignore) {
-    layerIgnore_[a] |= 1u << b;
-    layerIgnore_[b] |= 1u << a;
-  } else {
-    layerIgnore_[a] &= ~(1u << b);
-    layerIgnore_[b] &= ~(1u << a);
-  }
-  if (before != ignore) RefilterAll();
-}
-
 btCollisionObject* PhysicsWorld::ObjectOf(ColliderState& s) const {
   if (s.object && s.inWorld) return s.object.get();
   if (s.body && s.inWorld && s.body->inWorld) return s.body->body.get();
@@ -1076,11 +949,7 @@ btCollisionObject* PhysicsWorld::ObjectOf(ColliderState& s) const {
 }
 
 void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
-  PairKey key = MakeKey(a.serial(), b.serial());
-  bool before = ignoredPairs_.count(key) > 0;
-  if (ignore) ignoredPairs_.insert(key);
-  else ignoredPairs_.erase(key);
-  if (before == ignore) return;
+  if (!rules_.SetIgnored(a, b, ignore)) return;
   Sync();
   btCollisionObject* oa = a.state_ ? ObjectOf(*a.state_) : nullptr;
   btCollisionObject* ob = b.state_ ? ObjectOf(*b.state_) : nullptr;
@@ -1092,11 +961,16 @@ void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   }
 }
 
-bool PhysicsWorld::IsIgnored(const Collider& a, const Collider& b) const {
-  return ignoredPairs_.count(MakeKey(a.serial(), b.serial())) > 0;
+void PhysicsWorld::IgnoreLayers(int a, int b, bool ignore) {
+  if (a < 0 || a >= 32 || b < 0 || b >= 32) {
+    log::Error("Physics: IgnoreLayerCollision: layers " + std::to_string(a) + " and " + std::to_string(b) +
+               " must be 0..31");
+    return;
+  }
+  if (rules_.SetLayersIgnored(a, b, ignore)) RefilterAll();
 }
 
-ColliderState* PhysicsWorld::ColliderOf(const btCollisionObject* object, int index) const {
+ColliderState* ColliderOf(const btCollisionObject* object, int index) {
   Entry* e = EntryOf(object);
   if (!e) return nullptr;
   if (e->kind == Entry::kBody) {
@@ -1105,210 +979,6 @@ ColliderState* PhysicsWorld::ColliderOf(const btCollisionObject* object, int ind
     return kids.size() == 1 ? kids[0] : nullptr;
   }
   return e->collider;
-}
-
-// ---- events -------------------------------------------------------------------------------------
-
-Ref<SceneObject> PhysicsWorld::BodyObjectOf(const ColliderState& s) const {
-  if (!s.body || &s.body->rb->object() == &s.collider->object()) return nullptr;
-  return Ref<SceneObject>(&s.body->rb->object());
-}
-
-void PhysicsWorld::QueueExitsOf(ColliderState& s) {
-  for (auto it = triggerPairs_.begin(); it != triggerPairs_.end();) {
-    TriggerPair& p = it->second;
-    if (p.a != &s && p.b != &s) {
-      ++it;
-      continue;
-    }
-    if (!unloading_ && p.told) {
-      pendingExits_.push_back({p.a->collider, p.b->collider, Ref<SceneObject>(&p.a->collider->object()),
-                               BodyObjectOf(*p.a), Ref<SceneObject>(&p.b->collider->object()), BodyObjectOf(*p.b),
-                               p.told});
-    }
-    it = triggerPairs_.erase(it);
-  }
-  for (auto it = touching_.begin(); it != touching_.end();) {
-    if (it->first == s.serial || it->second == s.serial) it = touching_.erase(it);
-    else ++it;
-  }
-}
-
-void PhysicsWorld::CollectAndDeliver() {
-  struct Current {
-    ColliderState* a;
-    ColliderState* b;
-    bool trigger;
-    std::vector<ContactPoint> contacts;  // as seen from a
-  };
-  std::map<PairKey, Current> current;
-  const int n = dispatcher_->getNumManifolds();
-
-  for (int i = 0; i < n; ++i) {
-    btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-    const int points = m->getNumContacts();
-    if (points == 0) continue;
-    for (int j = 0; j < points; ++j) {
-      const btManifoldPoint& pt = m->getContactPoint(j);
-      if (pt.getDistance() > kTouch) continue;
-      ColliderState* c0 = ColliderOf(m->getBody0(), pt.m_index0);
-      ColliderState* c1 = ColliderOf(m->getBody1(), pt.m_index1);
-      if (!c0 || !c1 || c0 == c1) continue;
-      PairKey key = MakeKey(c0->serial, c1->serial);
-      auto [it, fresh] = current.try_emplace(key);
-      Current& cur = it->second;
-      if (fresh) {
-        cur.a = c0->serial < c1->serial ? c0 : c1;
-        cur.b = cur.a == c0 ? c1 : c0;
-        cur.trigger = c0->trigger || c1->trigger;
-      }
-      if (!cur.trigger && cur.contacts.size() < 8) {
-        bool aIs0 = cur.a == c0;
-        ContactPoint cp;
-        cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
-        Vec3 normalOnB = FromBt(pt.m_normalWorldOnB);  // from body 1 towards body 0
-        cp.normal = aIs0 ? normalOnB : -normalOnB;
-        cp.separation = pt.getDistance();
-        cp.thisCollider = cur.a->ref;
-        cp.otherCollider = cur.b->ref;
-        cur.contacts.push_back(cp);
-      }
-    }
-  }
-
-  std::vector<Event> events;
-  auto make = [this](EventKind kind, PairKey key, ColliderState* a, ColliderState* b) {
-    Event e;
-    e.kind = kind;
-    e.key = key;
-    e.a = a->collider;
-    e.b = b->collider;
-    e.objA = Ref<SceneObject>(&a->collider->object());
-    e.bodyObjA = BodyObjectOf(*a);
-    e.objB = Ref<SceneObject>(&b->collider->object());
-    e.bodyObjB = BodyObjectOf(*b);
-    e.rbA = a->body ? a->body->ref : Ref<Rigidbody>();
-    e.rbB = b->body ? b->body->ref : Ref<Rigidbody>();
-    return e;
-  };
-  for (auto& [key, pair] : triggerPairs_) {
-    auto it = current.find(key);
-    if (it == current.end() || !it->second.trigger) {
-      Event e = make(EventKind::TriggerExit, key, pair.a, pair.b);
-      e.told = pair.told;
-      events.push_back(std::move(e));
-    }
-  }
-  std::map<PairKey, TriggerPair> nextTriggers;
-  std::set<PairKey> nextTouching;
-  for (auto& [key, cur] : current) {
-    if (cur.trigger) {
-      auto old = triggerPairs_.find(key);
-      bool stay = old != triggerPairs_.end();
-      nextTriggers[key] = TriggerPair{cur.a, cur.b, stay ? old->second.told : uint8_t(0)};
-      events.push_back(make(stay ? EventKind::TriggerStay : EventKind::TriggerEnter, key, cur.a, cur.b));
-    } else {
-      nextTouching.insert(key);
-      if (!touching_.count(key)) {
-        Event e = make(EventKind::CollisionEnter, key, cur.a, cur.b);
-        e.contactsOnA = std::move(cur.contacts);
-        e.velocityA = cur.a->body ? cur.a->body->velocityBeforeStep : Vec3{};
-        e.velocityB = cur.b->body ? cur.b->body->velocityBeforeStep : Vec3{};
-        events.push_back(std::move(e));
-      }
-    }
-  }
-  triggerPairs_ = std::move(nextTriggers);
-  touching_ = std::move(nextTouching);
-  // Exits first (leaving one volume and entering the next in one step reads in that order), then
-  // enters, stays and collisions, each in pair order.
-  std::stable_sort(events.begin(), events.end(),
-                   [](const Event& x, const Event& y) { return static_cast<int>(x.kind) < static_cast<int>(y.kind); });
-  DeliverEvents(events);
-}
-
-void PhysicsWorld::Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>& bodyObj,
-                           const std::function<void(Component&)>& fn) {
-  for (const Ref<SceneObject>* target : {&obj, &bodyObj}) {
-    SceneObject* o = target->get();
-    if (!o || !o->activeInHierarchy()) continue;
-    if (target == &bodyObj && o == obj.get()) continue;
-    const auto& comps = o->components();
-    const std::size_t n = comps.size();
-    for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
-      Component* c = comps[i].get();
-      if (!c->alive()) continue;
-      Runtime::Get().Guard(c, [&] { fn(*c); });
-    }
-  }
-}
-
-void PhysicsWorld::DeliverEvents(std::vector<Event>& events) {
-  bool outer = !delivering_;
-  delivering_ = true;
-  for (Event& e : events) {
-    switch (e.kind) {
-      case EventKind::TriggerExit:
-        if (e.told & 1) Deliver(e.objA, e.bodyObjA, [&](Component& c) { c.OnTriggerExit(*e.b); });
-        if (e.told & 2) Deliver(e.objB, e.bodyObjB, [&](Component& c) { c.OnTriggerExit(*e.a); });
-        break;
-      case EventKind::TriggerEnter:
-      case EventKind::TriggerStay: {
-        bool enter = e.kind == EventKind::TriggerEnter;
-        auto it = triggerPairs_.find(e.key);
-        if (it == triggerPairs_.end()) break;  // one side left the world meanwhile
-        it->second.told |= 1;
-        Deliver(e.objA, e.bodyObjA, [&](Component& c) {
-          if (enter) c.OnTriggerEnter(*e.b);
-          else c.OnTriggerStay(*e.b);
-        });
-        it = triggerPairs_.find(e.key);
-        if (it == triggerPairs_.end()) break;
-        it->second.told |= 2;
-        Deliver(e.objB, e.bodyObjB, [&](Component& c) {
-          if (enter) c.OnTriggerEnter(*e.a);
-          else c.OnTriggerStay(*e.a);
-        });
-        break;
-      }
-      case EventKind::CollisionEnter: {
-        Collision forA;
-        forA.collider = Ref<Collider>(e.b);
-        forA.object = e.objB;
-        forA.rigidbody = e.rbB;
-        forA.contacts = e.contactsOnA;
-        forA.relativeVelocity = e.velocityA - e.velocityB;
-        Collision forB;
-        forB.collider = Ref<Collider>(e.a);
-        forB.object = e.objA;
-        forB.rigidbody = e.rbA;
-        for (ContactPoint cp : e.contactsOnA) {
-          cp.normal = -cp.normal;
-          std::swap(cp.thisCollider, cp.otherCollider);
-          forB.contacts.push_back(cp);
-        }
-        forB.relativeVelocity = e.velocityB - e.velocityA;
-        Deliver(e.objA, e.bodyObjA, [&](Component& c) { c.OnCollisionEnter(forA); });
-        Deliver(e.objB, e.bodyObjB, [&](Component& c) { c.OnCollisionEnter(forB); });
-        break;
-      }
-    }
-  }
-  if (outer) delivering_ = false;
-}
-
-void PhysicsWorld::DrainPendingExits() {
-  if (delivering_) return;
-  delivering_ = true;
-  while (!pendingExits_.empty()) {
-    auto batch = std::move(pendingExits_);
-    pendingExits_.clear();
-    for (PendingExit& e : batch) {
-      if (e.told & 1) Deliver(e.objA, e.bodyObjA, [&](Component& c) { c.OnTriggerExit(*e.b); });
-      if (e.told & 2) Deliver(e.objB, e.bodyObjB, [&](Component& c) { c.OnTriggerExit(*e.a); });
-    }
-  }
-  delivering_ = false;
 }
 
 // ---- component services -------------------------------------------------------------------------

@@ -5,16 +5,6 @@
 // Bullet objects of each. Components register in OnEnable and leave in OnDisable; a component
 // points at its state while registered. No game code runs inside a Bullet call: contacts are read
 // from the dispatcher's manifolds after the step and delivered afterwards.
-//
-// Bullet objects:
-//   - a collider without a rigidbody: its own static btCollisionObject (moved when its transform is);
-//   - a solid collider under a rigidbody: one child of that body's compound shape;
-//   - a trigger under a rigidbody: its own no-response object that follows the body;
-//   - a character mover: its own kinematic capsule object, moved by Move.
-#include <btBulletDynamicsCommon.h>
-
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,142 +12,17 @@
 #include <vector>
 
 #include "engine/core/runtime.h"
+#include "engine/physics/detail/contact_events.h"
 #include "engine/physics/detail/mover_tree.h"
+#include "engine/physics/detail/pair_rules.h"
 #include "engine/physics/detail/query_grid.h"
+#include "engine/physics/detail/records.h"
+#include "engine/physics/detail/scene_settings.h"
 #include "engine/physics/detail/shape.h"
+#include "engine/physics/detail/vehicle.h"
 #include "engine/physics/physics.h"
 
 namespace engine::physics_detail {
-
-inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-inline btTransform MakeTransform(Vec3 p, Quat q) { return btTransform(ToBt(q.Normalized()), ToBt(p)); }
-
-struct BodyState;
-struct ColliderState;
-struct WheelState;
-struct VehicleState;
-
-/// What one Bullet collision object stands for (its user pointer).
-struct Entry {
-  enum Kind { kStatic, kBody, kAttachedTrigger, kCharacter } kind = kStatic;
-  ColliderState* collider = nullptr;  // kStatic, kAttachedTrigger, kCharacter
-  BodyState* body = nullptr;          // kBody, kAttachedTrigger (the body it follows)
-  bool detect = true;                 // false: pairs with nothing (a character with detectCollisions off)
-};
-
-/// The fields a collider's Bullet shape was built from; a difference means a rebuild.
-struct ShapeKey {
-  int type = 0;
-  float f[8] = {};
-  Vec3 scale;
-  bool trigger = false;
-  int layer = 0;
-  uint32_t version = 0;
-  bool operator==(const ShapeKey& o) const;
-};
-
-struct ColliderState {
-  Collider* collider = nullptr;  // valid while registered
-  Ref<Collider> ref;
-  uint64_t serial = 0;
-  bool character = false;
-  ShapeKey key;
-  ShapeDesc desc;
-  std::unique_ptr<btCollisionShape> shape;       // null when the shape is unusable
-  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
-  std::vector<btVector3> meshVertices;
-  std::vector<int> meshIndices;
-  BodyState* body = nullptr;                      // the body it moves with, if any
-  int childIndex = -1;                            // index in the body's compound (solid children)
-  std::unique_ptr<btCollisionObject> object;      // own object (static, attached trigger, character)
-  Entry entry;
-  bool inWorld = false;                           // `object` added to the world, or a compound child
-  uint64_t poseKey = 0;                           // transform chain the pose was taken from
-  bool built = false;                             // `shape` built from `key`
-  bool attached = false;                          // placed (static, in a body, or left out) for `body`
-  btTransform localToBody = btTransform::getIdentity();  // attached: pose in the body's frame
-  bool badPoseReported = false;
-  int layer = 0;
-  bool trigger = false;
-  // Place in the query grid (static colliders only).
-  bool inGrid = false;
-  int gridX0 = -1, gridZ0 = 0, gridX1 = 0, gridZ1 = 0;
-  uint32_t queryMark = 0;  // the last query that looked at it
-};
-
-struct BodyState {
-  Rigidbody* rb = nullptr;
-  Ref<Rigidbody> ref;
-  uint64_t serial = 0;
-  std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCollisionShape> shape;        // compound, or empty when no solid child
-  std::vector<ColliderState*> children;           // compound child i
-  std::vector<ColliderState*> triggers;
-  Entry entry;
-  bool structureDirty = true;
-  bool inWorld = false;
-  Vec3 com;                                       // centre of mass in the object's frame
-  uint64_t poseKey = 0;
-  // Applied settings.
-  float mass = 1, drag = -1, angularDrag = -1;
-  bool useGravity = true, kinematic = false;
-  RigidbodyConstraints constraints = RigidbodyConstraints::None;
-  int layer = 0;
-  // Requests for the next step.
-  Vec3 force, torque;                             // newtons / newton metres, over the next step
-  std::optional<Vec3> movePosition;
-  std::optional<Quat> moveRotation;
-  Vec3 kinematicVelocity, kinematicAngular;       // kinematic: movement over the last step
-  Vec3 velocityBeforeStep;
-  btTransform lastGood = btTransform::getIdentity();
-  std::unique_ptr<VehicleState> vehicle;
-  bool vehicleDirty = false;
-  // Sub-stepping asked for by the body's wheels.
-  float subCritical = 5;
-  int subBelow = 1, subAbove = 1;
-};
-
-/// The wheel fields the vehicle was built from.
-struct WheelKey {
-  float f[9] = {};
-  bool operator==(const WheelKey& o) const;
-};
-WheelKey WheelKeyOf(const WheelCollider& w);
-
-struct WheelState {
-  WheelCollider* wheel = nullptr;
-  Ref<WheelCollider> ref;
-  uint64_t serial = 0;
-  BodyState* body = nullptr;
-  int index = -1;                                 // wheel index in the vehicle
-  WheelKey key;
-};
-
-/// Maps a (collider, collider) pair to one key, smaller serial first.
-using PairKey = std::pair<uint64_t, uint64_t>;
-
-class PhysicsWorld;
-
-/// What btRaycastVehicle casts: our world's solid colliders, not the car's own.
-class WheelRaycaster : public btVehicleRaycaster {
- public:
-  WheelRaycaster(PhysicsWorld& w, const BodyState& b) : world_(w), body_(b) {}
-  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
-
- private:
-  PhysicsWorld& world_;
-  const BodyState& body_;
-};
-
-struct VehicleState {
-  std::unique_ptr<WheelRaycaster> raycaster;
-  std::unique_ptr<btRaycastVehicle> vehicle;
-  std::vector<WheelState*> wheels;
-  float substep = 0.02f;
-};
 
 class PhysicsWorld : public System {
  public:
@@ -219,14 +84,16 @@ class PhysicsWorld : public System {
   Vec3 gravity() const { return gravity_; }
   void SetGravity(Vec3 g);
   void IgnoreCollision(Collider& a, Collider& b, bool ignore);
-  bool IsIgnored(const Collider& a, const Collider& b) const;
+  bool IsIgnored(const Collider& a, const Collider& b) const { return rules_.IsIgnored(a, b); }
   void IgnoreLayers(int a, int b, bool ignore);
-  bool LayersIgnored(int a, int b) const;
+  bool LayersIgnored(int a, int b) const { return rules_.LayersIgnored(a, b); }
 
   // Used by the Bullet callbacks.
-  bool ShouldPair(const Entry& a, const Entry& b) const;
+  bool ShouldPair(const Entry& a, const Entry& b) const { return rules_.ShouldPair(a, b); }
   /// The collider behind a hit on `object` (child `index` of a compound), or null.
-  ColliderState* ColliderOf(const btCollisionObject* object, int index) const;
+  ColliderState* ColliderOf(const btCollisionObject* object, int index) const {
+    return physics_detail::ColliderOf(object, index);
+  }
   btDiscreteDynamicsWorld& bullet() { return *world_; }
   /// Casts a ray for a wheel of `body`: solid colliders only, not the body's own, by the layer rules.
   const btCollisionObject* CastWheelRay(const BodyState& body, const btVector3& from, const btVector3& to,
@@ -238,33 +105,6 @@ class PhysicsWorld : public System {
     float distance;
     Vec3 point, normal;
   };
-  struct PendingExit {
-    Collider* a;  // memory valid until the end of the frame, even when destroyed
-    Collider* b;
-    Ref<SceneObject> objA, bodyObjA, objB, bodyObjB;
-    uint8_t told;  // which sides were told of the enter: 1 = a, 2 = b
-  };
-  struct TriggerPair {
-    ColliderState* a;
-    ColliderState* b;
-    uint8_t told = 0;
-  };
-  enum class EventKind { TriggerExit, TriggerEnter, TriggerStay, CollisionEnter };
-  struct Event {
-    EventKind kind;
-    PairKey key;
-    Collider* a;
-    Collider* b;
-    Ref<SceneObject> objA, bodyObjA, objB, bodyObjB;
-    uint8_t told = 0;
-    Ref<Rigidbody> rbA, rbB;
-    std::vector<ContactPoint> contactsOnA;  // CollisionEnter: as seen from a
-    Vec3 velocityA, velocityB;
-  };
-  /// Where the frame is: removals late in a frame (after this system's EndOfFrame) deliver their
-  /// exits at once, because destroyed colliders are freed before the next frame.
-  enum class Phase { Between, Early, Late };
-
   // Structure.
   void BuildShape(ColliderState& s);
   void Detach(ColliderState& s);
@@ -278,8 +118,6 @@ class PhysicsWorld : public System {
   bool HasWheels(const BodyState& b) const;
   void RefilterAll();
   btCollisionObject* ObjectOf(ColliderState& s) const;
-  const SceneObject* EntryObject(const Entry& e) const;
-  int EntryLayer(const Entry& e) const;
   void RemoveBodyFromWorld(BodyState& b);
   void RebuildVehicle(BodyState& b);
   void RemoveVehicle(BodyState& b);
@@ -301,14 +139,6 @@ class PhysicsWorld : public System {
   int VehicleSubsteps() const;
   void UpdateVehicles(float step);
   void AfterVehicles();
-
-  // Events.
-  void CollectAndDeliver();
-  void DeliverEvents(std::vector<Event>& events);
-  void DrainPendingExits();
-  void Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>& bodyObj, const std::function<void(Component&)>& fn);
-  void QueueExitsOf(ColliderState& s);
-  Ref<SceneObject> BodyObjectOf(const ColliderState& s) const;
 
   // Queries.
   void RayQuery(Vec3 origin, Vec3 dir, float length, LayerMask mask, bool triggers, bool all,
@@ -341,6 +171,7 @@ class PhysicsWorld : public System {
   // Character mover.
   friend struct CharacterMover;
 
+  PairRules rules_;  // first: the broadphase filter refers to it until the end
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btDbvtBroadphase> broadphase_;
@@ -355,15 +186,8 @@ class PhysicsWorld : public System {
   std::vector<ColliderState*> toPlace_;     // only these are (added, or their shape changed)
   bool bodiesPending_ = true;               // bodies and wheels to look at again
   uint64_t hierarchySeen_ = 0;              // Transform::hierarchyVersion() at the last full walk
-  bool unloading_ = false;
   Vec3 gravity_{0, -9.81f, 0};
-  uint32_t layerIgnore_[32] = {};  // bit j of row i: layers i and j never touch
-  std::set<PairKey> ignoredPairs_;
-  std::map<PairKey, TriggerPair> triggerPairs_;  // overlapping now
-  std::set<PairKey> touching_;                   // solid pairs in contact now
-  std::vector<PendingExit> pendingExits_;
-  bool delivering_ = false;
-  Phase phase_ = Phase::Between;
+  ContactEvents events_;
   float lastStep_ = 0.02f;
   uint64_t bodySerial_ = 0;
   uint64_t wheelSerial_ = 0;

@@ -19,7 +19,7 @@ TEST_F(PhysicsStaticGeometry, ExportsSolidStaticCollidersOfTheLayersInWorldSpace
     {"name": "Off", "components": [{"type": "BoxCollider", "enabled": false}]},
     {"name": "Hidden", "active": false, "components": [{"type": "BoxCollider"}]},
     {"name": "Foe", "layer": "Enemy", "components": [{"type": "BoxCollider"}]}]})");
-  auto soup = engine::physics::CollectStaticGeometry(LayerMask::Of({"Default"}));
+  auto soup = engine::Physics::CollectStaticGeometry(LayerMask::Of({"Default"}));
   // Block and Lift (12 triangles each) and the one ramp triangle.
   ASSERT_EQ(soup.indices.size(), (12 + 12 + 1) * 3u);
   for (int i : soup.indices) ASSERT_TRUE(i >= 0 && i < static_cast<int>(soup.vertices.size()));
@@ -48,15 +48,15 @@ TEST_F(PhysicsStaticGeometry, ExportsSolidStaticCollidersOfTheLayersInWorldSpace
   }
   EXPECT_EQ(up, 2);
   // The enemy layer alone: just its box.
-  EXPECT_EQ(engine::physics::CollectStaticGeometry(LayerMask::Of({"Enemy"})).indices.size(), 36u);
-  EXPECT_TRUE(engine::physics::CollectStaticGeometry(LayerMask::None()).indices.empty());
+  EXPECT_EQ(engine::Physics::CollectStaticGeometry(LayerMask::Of({"Enemy"})).indices.size(), 36u);
+  EXPECT_TRUE(engine::Physics::CollectStaticGeometry(LayerMask::None()).indices.empty());
 }
 
 TEST_F(PhysicsStaticGeometry, SpheresAndCapsulesAreTessellatedClosed) {
   Load(R"({"objects": [
     {"name": "Ball", "position": [0, 2, 0], "components": [{"type": "SphereCollider", "radius": 1}]},
     {"name": "Pole", "position": [5, 0, 0], "components": [{"type": "CapsuleCollider", "radius": 0.5, "height": 4, "direction": 0}]}]})");
-  auto soup = engine::physics::CollectStaticGeometry(LayerMask::All());
+  auto soup = engine::Physics::CollectStaticGeometry(LayerMask::All());
   ASSERT_FALSE(soup.indices.empty());
   for (const auto& v : soup.vertices) {
     if (v.x < 2.5f) {

@@ -1,0 +1,76 @@
+#pragma once
+// Trigger and collision events. After each step the pairs in contact are read from Bullet's
+// contact manifolds and compared with those of the step before; what began, went on and ended is
+// then delivered to the components of both sides, in a fixed order: exits first (leaving one
+// volume and entering the next in one step reads in that order), then trigger enters, trigger
+// stays and collision enters, each group in pair order (the colliders' creation serials, smaller
+// first). A collider that leaves the world ends its trigger pairs: the exits wait for the end of
+// the current step's events, or of the frame, because the leaving may happen inside a handler.
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "engine/physics/detail/records.h"
+
+namespace engine::physics_detail {
+
+class ContactEvents {
+ public:
+  /// Where the frame is: removals late in a frame (after the physics system's EndOfFrame) deliver
+  /// their exits at once, because destroyed colliders are freed before the next frame.
+  enum class Phase { Between, Early, Late };
+  void SetPhase(Phase p) { phase_ = p; }
+
+  /// Reads the pairs in contact after a step and delivers the events of the step.
+  void CollectAndDeliver(btDispatcher& dispatcher);
+  /// A collider leaves the world: its pairs end, and the trigger exits it owes are queued.
+  void QueueExitsOf(ColliderState& s);
+  /// Delivers the queued exits (no-op while events are being delivered).
+  void DrainPendingExits();
+  /// Delivers the queued exits at once when the frame is past the physics system's EndOfFrame.
+  void DrainIfLate();
+  /// A scene starts unloading (`unloading`: no exits are owed to objects that go with it) or has loaded.
+  void Reset(bool unloading);
+
+  /// Pairs known now (tests and the churn bench check that removal leaves none behind).
+  std::size_t triggerPairCount() const { return triggerPairs_.size(); }
+  std::size_t touchingCount() const { return touching_.size(); }
+
+ private:
+  struct PendingExit {
+    Collider* a;  // memory valid until the end of the frame, even when destroyed
+    Collider* b;
+    Ref<SceneObject> objA, bodyObjA, objB, bodyObjB;
+    uint8_t told;  // which sides were told of the enter: 1 = a, 2 = b
+  };
+  struct TriggerPair {
+    ColliderState* a;
+    ColliderState* b;
+    uint8_t told = 0;
+  };
+  enum class EventKind { TriggerExit, TriggerEnter, TriggerStay, CollisionEnter };
+  struct Event {
+    EventKind kind;
+    PairKey key;
+    Collider* a;
+    Collider* b;
+    Ref<SceneObject> objA, bodyObjA, objB, bodyObjB;
+    uint8_t told = 0;
+    Ref<Rigidbody> rbA, rbB;
+    std::vector<ContactPoint> contactsOnA;  // CollisionEnter: as seen from a
+    Vec3 velocityA, velocityB;
+  };
+
+  void DeliverEvents(std::vector<Event>& events);
+  void Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>& bodyObj, const std::function<void(Component&)>& fn);
+
+  std::map<PairKey, TriggerPair> triggerPairs_;  // overlapping now
+  std::set<PairKey> touching_;                   // solid pairs in contact now
+  std::vector<PendingExit> pendingExits_;
+  bool delivering_ = false;
+  bool unloading_ = false;
+  Phase phase_ = Phase::Between;
+};
+
+}  // namespace engine::physics_detail

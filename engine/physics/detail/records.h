@@ -1,0 +1,140 @@
+#pragma once
+// The world's record of each registered collider, rigidbody and wheel, and what each Bullet
+// collision object stands for. The world owns the records; a component points at its record while
+// it is registered (between OnEnable and OnDisable).
+//
+// Bullet objects:
+//   - a collider without a rigidbody: its own static btCollisionObject (moved when its transform is);
+//   - a solid collider under a rigidbody: one child of that body's compound shape;
+//   - a trigger under a rigidbody: its own no-response object that follows the body;
+//   - a character mover: its own kinematic capsule object, moved by Move.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/detail/shape.h"
+#include "engine/physics/physics.h"
+
+namespace engine::physics_detail {
+
+inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform MakeTransform(Vec3 p, Quat q) { return btTransform(ToBt(q.Normalized()), ToBt(p)); }
+
+struct BodyState;
+struct ColliderState;
+struct WheelState;
+struct VehicleState;  // vehicle.h
+
+/// What one Bullet collision object stands for (its user pointer).
+struct Entry {
+  enum Kind { kStatic, kBody, kAttachedTrigger, kCharacter } kind = kStatic;
+  ColliderState* collider = nullptr;  // kStatic, kAttachedTrigger, kCharacter
+  BodyState* body = nullptr;          // kBody, kAttachedTrigger (the body it follows)
+  bool detect = true;                 // false: pairs with nothing (a character with detectCollisions off)
+};
+
+/// The fields a collider's Bullet shape was built from; a difference means a rebuild.
+struct ShapeKey {
+  int type = 0;
+  float f[8] = {};
+  Vec3 scale;
+  bool trigger = false;
+  int layer = 0;
+  uint32_t version = 0;
+  bool operator==(const ShapeKey& o) const;
+};
+
+struct ColliderState {
+  Collider* collider = nullptr;  // valid while registered
+  Ref<Collider> ref;
+  uint64_t serial = 0;
+  bool character = false;
+  ShapeKey key;
+  ShapeDesc desc;
+  std::unique_ptr<btCollisionShape> shape;       // null when the shape is unusable
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  std::vector<btVector3> meshVertices;
+  std::vector<int> meshIndices;
+  BodyState* body = nullptr;                      // the body it moves with, if any
+  int childIndex = -1;                            // index in the body's compound (solid children)
+  std::unique_ptr<btCollisionObject> object;      // own object (static, attached trigger, character)
+  Entry entry;
+  bool inWorld = false;                           // `object` added to the world, or a compound child
+  uint64_t poseKey = 0;                           // transform chain the pose was taken from
+  bool built = false;                             // `shape` built from `key`
+  bool attached = false;                          // placed (static, in a body, or left out) for `body`
+  btTransform localToBody = btTransform::getIdentity();  // attached: pose in the body's frame
+  bool badPoseReported = false;
+  int layer = 0;
+  bool trigger = false;
+  // Place in the query grid (static colliders only).
+  bool inGrid = false;
+  int gridX0 = -1, gridZ0 = 0, gridX1 = 0, gridZ1 = 0;
+  uint32_t queryMark = 0;  // the last query that looked at it
+};
+
+struct BodyState {
+  Rigidbody* rb = nullptr;
+  Ref<Rigidbody> ref;
+  uint64_t serial = 0;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCollisionShape> shape;        // compound, or empty when no solid child
+  std::vector<ColliderState*> children;           // compound child i
+  std::vector<ColliderState*> triggers;
+  Entry entry;
+  bool structureDirty = true;
+  bool inWorld = false;
+  Vec3 com;                                       // centre of mass in the object's frame
+  uint64_t poseKey = 0;
+  // Applied settings.
+  float mass = 1, drag = -1, angularDrag = -1;
+  bool useGravity = true, kinematic = false;
+  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  int layer = 0;
+  // Requests for the next step.
+  Vec3 force, torque;                             // newtons / newton metres, over the next step
+  std::optional<Vec3> movePosition;
+  std::optional<Quat> moveRotation;
+  Vec3 kinematicVelocity, kinematicAngular;       // kinematic: movement over the last step
+  Vec3 velocityBeforeStep;
+  btTransform lastGood = btTransform::getIdentity();
+  std::unique_ptr<VehicleState> vehicle;
+  bool vehicleDirty = false;
+  // Sub-stepping asked for by the body's wheels.
+  float subCritical = 5;
+  int subBelow = 1, subAbove = 1;
+};
+
+/// The wheel fields the vehicle was built from.
+struct WheelKey {
+  float f[9] = {};
+  bool operator==(const WheelKey& o) const;
+};
+WheelKey WheelKeyOf(const WheelCollider& w);
+
+struct WheelState {
+  WheelCollider* wheel = nullptr;
+  Ref<WheelCollider> ref;
+  uint64_t serial = 0;
+  BodyState* body = nullptr;
+  int index = -1;                                 // wheel index in the vehicle
+  WheelKey key;
+};
+
+/// Maps a (collider, collider) pair to one key, smaller serial first.
+using PairKey = std::pair<uint64_t, uint64_t>;
+inline PairKey MakeKey(uint64_t a, uint64_t b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
+
+inline Entry* EntryOf(const btCollisionObject* o) { return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr; }
+
+/// The collider behind a hit on `object` (child `index` of a compound), or null.
+ColliderState* ColliderOf(const btCollisionObject* object, int index);
+
+}  // namespace engine::physics_detail
