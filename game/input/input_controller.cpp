@@ -29,8 +29,15 @@ KORVATH_REGISTER(InputController) {
 
 void InputController::Start() { Initialize(); }
 
-// Runs every frame, also while the game is paused: the pause key has to be read to resume.
-void InputController::Update() { UpdateVariables(); }
+// Runs every frame, also while the game is paused: the pause key has to be read to resume. Look
+// input read while paused is dropped, so that the view does not swing by it on resume.
+void InputController::Update() {
+  UpdateVariables();
+  if (gameManager && gameManager->IsGameStopped()) {
+    horizontalRotationVar = 0;
+    verticalRotationVar = 0;
+  }
+}
 
 void InputController::Initialize() {
   engine::SceneObject* found = engine::Runtime::Get().FindWithTag(Tags::GameManager);

@@ -4,7 +4,8 @@
 // (keyboard and mouse, or touch) sits on the scene object tagged "InputController".
 //
 // Every frame, in this order: the aim ray is cast from the main camera through the screen centre
-// and its hit is published; then the concrete controller reads its devices. A one-shot request is
+// and its hit is published; then the concrete controller reads its devices. While the game is
+// paused the look deltas stay 0. A one-shot request is
 // a flag that stays set until its reader reads it; the read clears it and returns true once.
 //
 // The controller also owns two HUD prompts: the reload prompt (shown for `shownReloadUITime`

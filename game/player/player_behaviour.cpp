@@ -362,6 +362,8 @@ void PlayerBehaviour::GravityStep() {
   const float dt = engine::FrameTime();
   if (isClimbing) {
     gravity = kLadderGravity;
+    // Every exit from the ladder starts a fresh fall, also after re-entering it in the air.
+    resetGravity = false;
   } else if (IsGrounded()) {
     gravity = baseGravity;
     resetGravity = false;

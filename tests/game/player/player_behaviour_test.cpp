@@ -462,6 +462,30 @@ TEST_F(PlayerBehaviourTest, LadderTriggerLiftsTheCharacterAndLeavingItStartsAFal
   EXPECT_GT(player->gravity, 1.2f);
 }
 
+TEST_F(PlayerBehaviourTest, LettingGoAtTheTopOfTheLadderHoversAtItsEdgeAndThenLands) {
+  SceneOptions o;
+  o.extra = R"(, {"name": "LadderVolume", "tag": "Ladder", "position": [0, 1.5, 0],
+                  "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 3, 2]}]})";
+  LoadPlayer(o);
+  // Climb to the top (3 m) and stay there with no input: each exit starts a fall at 1.2 m/s that
+  // drops the character back in, so it stays at the volume's top edge instead of bouncing up.
+  float highest = 0;
+  for (int i = 0; i < 150; ++i) {
+    Step();
+    highest = std::max(highest, Y());
+  }
+  EXPECT_GT(highest, 2.9f) << "it climbed to the top";
+  EXPECT_LT(highest, 3.3f) << "no bounce above the ladder";
+  // Walk back off the ladder: in the air, air control carries the character out; it lands.
+  input->Walk(-1, 0);
+  int frames = 0;
+  while (frames < 100 && !(player->IsGrounded() && Y() < 0.1f)) {
+    Step();
+    ++frames;
+  }
+  EXPECT_LT(frames, 100) << "landed within 2 s; height " << Y();
+}
+
 TEST_F(PlayerBehaviourTest, CrouchTogglesTheCapsuleAndStopsRunning) {
   LoadPlayer();
   Settle();
