@@ -27,6 +27,7 @@
 #include "game/menu/save_load.h"
 #include "game/player/bullet.h"
 #include "game/player/player_weapon.h"
+#include "game/vehicles/vehicle.h"
 
 namespace Korvath {
 
@@ -743,10 +744,36 @@ void PlayerBehaviour::SetAnimTrigger(const std::string& name) {
 }
 
 // ---- cars -----------------------------------------------------------------------------------------
-// Getting into, riding in and getting out of a car. The cars themselves are not in the game yet:
-// no car is ever offered (CheckNearbyVehicles is false), so the use request is consumed and the
-// car prompt stays hidden; GetInCar, GetOutCar and UpdatePlayerPositionInCar keep their names for
-// the car code to fill in.
+// Getting into, riding in and getting out of a car. While driving, the character is hidden, glued
+// to the car's seat and does not collide; the car's own components drive.
+
+namespace {
+
+/// Free room for a standing character at `feet`: nothing solid but the car and the player itself
+/// in a column of `radius` from just above the feet to `top` metres up, and ground below within
+/// reach of a fall.
+bool StandingRoomAt(engine::Vec3 feet, float radius, float top, const engine::Transform& car,
+                    const engine::SceneObject& player) {
+  constexpr float kFootClearance = 0.3f;  // metres: kerbs and slopes under the exit point are fine
+  constexpr float kMaxFall = 50.0f;       // metres of fall that still find ground
+  const float lowest = feet.y + kFootClearance + radius;
+  const float highest = std::max(lowest, feet.y + top - radius);
+  for (float y = lowest;; y += radius) {
+    const float at = std::min(y, highest);
+    for (const auto& ref : engine::Physics::OverlapSphere({feet.x, at, feet.z}, radius)) {
+      const engine::Collider* c = ref.get();
+      if (!c || &c->object() == &player) continue;
+      const engine::Transform& t = c->transform();
+      if (t.IsChildOf(car)) continue;  // the car itself and its parts
+      return false;
+    }
+    if (at >= highest) break;
+  }
+  const auto ground = engine::Physics::Raycast(feet + engine::Vec3(0, top, 0), engine::Vec3::Down(), top + kMaxFall);
+  return ground.has_value();
+}
+
+}  // namespace
 
 void PlayerBehaviour::CarStepOnFoot() {
   InputController* input = inputController.get();
@@ -759,13 +786,100 @@ void PlayerBehaviour::CarStepOnFoot() {
   if (input->IsUsePressed() && CheckNearbyVehicles()) GetInCar();
 }
 
-bool PlayerBehaviour::CheckNearbyVehicles() { return false; }
+bool PlayerBehaviour::CheckNearbyVehicles() {
+  const InputController* input = inputController.get();
+  if (!input || input->HitObjectTag() != Tags::Car) return false;
+  const engine::SceneObject* target = input->HitOjbect().get();
+  if (!target) return false;
+  if (engine::Distance(transform().position(), target->transform().position()) >= minCarDistance) return false;
+  const Vehicle* car = target->GetComponent<Vehicle>();
+  return car && !car->WasExplode();
+}
 
-void PlayerBehaviour::GetInCar() {}
+void PlayerBehaviour::GetInCar() {
+  if (isDrivingCar) {
+    engine::log::Info("PlayerBehaviour: already in a car; getting in again is ignored.");
+    return;
+  }
+  InputController* input = inputController.get();
+  engine::SceneObject* target = input ? input->HitOjbect().get() : nullptr;
+  Vehicle* car = target ? target->GetComponent<Vehicle>() : nullptr;
+  if (!car || car->WasExplode()) {
+    engine::log::Error("PlayerBehaviour: " + object().Path() + ": GetInCar: the aimed object " +
+                       (target ? target->Path() : std::string("(none)")) + " is not an intact car; staying on foot.");
+    return;
+  }
 
-void PlayerBehaviour::GetOutCar() {}
+  input->PlayerGetInCar();
+  currentVechicleBehaviour = car;
+  isDrivingCar = true;
+  isAiming = false;
+  SetDisappearingUI(false);
+  SetAnimBool(animationsParameters.carBool, true);
+  if (engine::CharacterController* cc = characterController.get()) cc->detectCollisions = false;
+  if (TPSCamera* cam = cameraBehaviour.get()) cam->SetCarTransform(&target->transform());
+  car->PlayerGetIn();
+  SetShown(skin, false);
+  SetShown(weaponSettings.weapon, false);
+  if (isScoping) ScopeOff();
+}
 
-void PlayerBehaviour::UpdatePlayerPositionInCar() {}
+void PlayerBehaviour::UpdatePlayerPositionInCar() {
+  Vehicle* car = currentVechicleBehaviour.get();
+  if (!car) {
+    // The car is gone from the scene: the player is put back on foot where it sat.
+    engine::log::Error("PlayerBehaviour: " + object().Path() + ": the car being driven is gone; getting out here.");
+    GetOutCar();
+    return;
+  }
+  const engine::Transform* seat = car->playerSit.get();
+  const engine::Transform& at = seat ? *seat : car->transform();
+  transform().SetPositionAndRotation(at.position(), at.rotation());
+}
+
+void PlayerBehaviour::GetOutCar() {
+  if (!isDrivingCar) return;
+  Vehicle* car = currentVechicleBehaviour.get();
+
+  // Where to stand: the car's exit point, else the same point on the car's other side. With both
+  // blocked (a wall, another car) the player stays in; a car that is gone leaves the player here.
+  engine::Vec3 feet = transform().position();
+  if (car) {
+    const engine::Transform& body = car->transform();
+    const engine::Vec3 exit = car->playerStand ? car->playerStand->position() : body.position();
+    engine::Vec3 mirrored = body.InverseTransformPoint(exit);
+    mirrored.x = -mirrored.x;
+    const engine::Vec3 candidates[] = {exit, body.TransformPoint(mirrored)};
+    const engine::CharacterController* cc = characterController.get();
+    const float radius = cc ? cc->radius : 0.5f;
+    const float top = characterInitialHeight + (cc ? cc->height : 2.0f);
+    bool found = false;
+    for (const engine::Vec3& c : candidates) {
+      if (StandingRoomAt(c, radius, top, body, object())) {
+        feet = c;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      engine::log::Info("PlayerBehaviour: every exit point of " + car->object().Path() +
+                        " is blocked; the player stays in the car.");
+      return;
+    }
+  }
+
+  if (InputController* input = inputController.get()) input->PlayerGetOutCar();
+  if (car) car->PlayerGetOut();
+  isDrivingCar = false;
+  SetAnimBool(animationsParameters.carBool, false);
+  SetDisappearingUI(true);
+  transform().SetPosition({feet.x, feet.y + characterInitialHeight, feet.z});
+  transform().SetEulerAngles({0, transform().eulerAngles().y, 0});
+  SetShown(skin, true);
+  SetShown(weaponSettings.weapon, true);
+  // Not before the character has left the car's space in the first physics step.
+  ScheduleCall("ActivateDetectionCollisions", 1.5f * engine::FixedStep());
+}
 
 void PlayerBehaviour::ActivateDetectionCollisions() {
   if (engine::CharacterController* cc = characterController.get()) cc->detectCollisions = true;

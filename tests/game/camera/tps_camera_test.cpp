@@ -22,6 +22,7 @@
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "game/vehicles/vehicle.h"
 #include "tests/support/game_scene_test.h"
 
 namespace Korvath {
@@ -467,9 +468,11 @@ TEST_F(TPSCameraTest, ScopeNoticesChangeNothingForAGunWithoutAScope) {
 
 TEST_F(TPSCameraTest, CarViewSwingsBehindTheCarFollowsTheLookInputAndReturnsToTheChaseView) {
   RigOptions o;
-  o.extra = R"(, {"name": "Car", "id": "car", "position": [10, 0, 10], "rotation": [0, 90, 0]})";
+  o.extra = R"(, {"name": "Car", "id": "car", "tag": "Car", "layer": "Vehicle", "position": [10, 0, 10],
+                   "rotation": [0, 90, 0], "components": [{"type": "Vehicle"}]})";
   LoadWithPlayer("Ak", o);
   cam->SetCarTransform(&Find("Car")->transform());
+  player->currentVechicleBehaviour = Find("Car")->GetComponent<Vehicle>();
   player->isDrivingCar = true;
   const engine::Quat chase = engine::Quat::Euler(30, 90, 0);
   const float before = engine::Angle(Pivot().rotation(), chase);
