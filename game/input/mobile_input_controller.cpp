@@ -88,18 +88,19 @@ void MobileInputController::UpdateVariables() {
 
   // The first pressed touchpad in priority order turns the camera; none pressed: no look (also
   // with no touchpads at all, so that a value written by someone else does not keep turning it).
+  // Every touchpad is read, so that one held behind another does not save up its drags.
   verticalRotationVar = 0;
   horizontalRotationVar = 0;
+  bool turned = false;
   for (const engine::Ref<Touchpad>& ref : touchpads) {
     Touchpad* pad = ref.get();
-    if (!pad || !pad->IsPressed()) {
-      verticalRotationVar = 0;
-      horizontalRotationVar = 0;
-      continue;
-    }
-    verticalRotationVar = pad->VertivalValue();
-    horizontalRotationVar = pad->HorizontalValue();
-    break;
+    if (!pad) continue;
+    const float v = pad->VertivalValue();
+    const float h = pad->HorizontalValue();
+    if (turned || !pad->IsPressed()) continue;
+    verticalRotationVar = v;
+    horizontalRotationVar = h;
+    turned = true;
   }
 
   if (VirtualJoystick* stick = joystick.get()) {

@@ -12,10 +12,10 @@ namespace {
 /// Screen pixels of finger movement to degrees of look, before the sensitivity.
 constexpr float kDragScale = 0.0061f;
 
-float ChangedValue(float current, float& previous) {
-  if (current == previous) return 0;
-  previous = current;
-  return current;
+float Take(float& value) {
+  const float taken = value;
+  value = 0;
+  return taken;
 }
 }  // namespace
 
@@ -42,15 +42,15 @@ void Touchpad::Start() {
   currentSensitivity = sensitivity;
 }
 
-float Touchpad::HorizontalValue() { return ChangedValue(horizontalValue, previousHorizontalValue); }
+float Touchpad::HorizontalValue() { return Take(horizontalValue); }
 
-float Touchpad::VertivalValue() { return ChangedValue(vertivalValue, previousVerticalValue); }
+float Touchpad::VertivalValue() { return Take(vertivalValue); }
 
 void Touchpad::OnPointerDown(const engine::PointerEvent&) { isPressed = true; }
 
 void Touchpad::OnDrag(const engine::PointerEvent& e) {
-  horizontalValue = currentSensitivity * (e.delta.x * kDragScale);
-  vertivalValue = currentSensitivity * (e.delta.y * kDragScale);
+  horizontalValue += currentSensitivity * (e.delta.x * kDragScale);
+  vertivalValue += currentSensitivity * (e.delta.y * kDragScale);
 }
 
 void Touchpad::OnPointerUp(const engine::PointerEvent&) {

@@ -3,9 +3,9 @@
 // lower sensitivity while the weapon's scope is on. A scene may hold several; the touch controller
 // reads them every frame.
 //
-// The values keep the last drag's movement; the reads HorizontalValue / VertivalValue return a
-// value only when it changed since the value they returned last, so a frame without a new drag
-// reads 0.
+// The values add up the drags since they were last read; the reads HorizontalValue / VertivalValue
+// return them and start again from 0, so every frame with a drag turns the view by all of that
+// frame's movement and a frame without one reads 0.
 #include "engine/core/runtime.h"
 #include "engine/ui/pointer.h"
 #include "game/flow/notifiers.h"
@@ -23,22 +23,18 @@ class Touchpad : public engine::Component, public engine::IPointerHandler, publi
   float currentSensitivity = 0;
   /// A finger is down on this touchpad.
   bool isPressed = false;
-  /// Look delta of the last drag event, degrees.
+  /// Look delta of the drags since the last read, degrees.
   float horizontalValue = 0;
   float vertivalValue = 0;
-  /// The values returned by the last changed-value reads.
-  float previousHorizontalValue = 0;
-  float previousVerticalValue = 0;
 
-  /// Changed-value reads: 0 when the value equals the one returned last time, else the value
-  /// (which then becomes the one returned last time).
+  /// The look delta gathered since the last read of the same axis; the read clears it.
   float HorizontalValue();
   float VertivalValue();
   bool IsPressed() const { return isPressed; }
 
   // IPointerHandler
   void OnPointerDown(const engine::PointerEvent& e) override;
-  /// Sensitivity x the movement since the previous event x 0.0061; overwrites, never adds up.
+  /// Adds sensitivity x the movement since the previous event x 0.0061.
   void OnDrag(const engine::PointerEvent& e) override;
   void OnPointerUp(const engine::PointerEvent& e) override;
 

@@ -87,7 +87,7 @@ void VirtualJoystick::OnDrag(const engine::PointerEvent& e) {
       x = GetNormalizedValue(px);
       y = 0;
     } else {
-      // The vertical band, centre included: no dead zone.
+      // The vertical band: no dead zone, only the exact centre is still.
       x = 0;
       y = GetNormalizedValue(py);
     }

@@ -48,8 +48,8 @@ class VirtualJoystick : public engine::Component, public engine::IPointerHandler
   float HorizontalValue() const { return x; }
   float VerticalValue() const { return y; }
   bool IsRun() const { return isRun; }
-  /// 1 for a > 0, else -1 (so 0 gives -1).
-  static float GetNormalizedValue(float a) { return a > 0 ? 1.0f : -1.0f; }
+  /// The sign: 1 for a > 0, -1 for a < 0, and 0 for 0, so that a finger on the exact centre is still.
+  static float GetNormalizedValue(float a) { return a > 0 ? 1.0f : (a < 0 ? -1.0f : 0.0f); }
 
   // IPointerHandler
   /// Same as a drag at the same place.

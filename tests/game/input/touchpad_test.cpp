@@ -1,5 +1,5 @@
-// The look touchpad: drag values scaled by the sensitivity, the changed-value reads that turn them
-// into per-frame deltas, release, the scope sensitivity through the player's scope notices, and
+// The look touchpad: drag values scaled by the sensitivity and added up until the per-frame read,
+// release, the scope sensitivity through the player's scope notices, and
 // the first-frame checks.
 #include <gtest/gtest.h>
 
@@ -55,59 +55,43 @@ TEST_F(TouchpadTest, FirstFrameTakesBothSensitivitiesFromTheSaveData) {
   EXPECT_FALSE(log_->ContainsAny("Touchpad:"));
 }
 
-TEST_F(TouchpadTest, DragGivesSensitivityTimesMovementAndOnlyTheLastEventCounts) {
+TEST_F(TouchpadTest, DragsInOneFrameAddUpToSensitivityTimesTheMovement) {
   Build();
   input().TouchDown(0, {600, 300});
   Frames(1);
   EXPECT_TRUE(pad->IsPressed());
-  // Two moves in one frame: only the second one's movement (10, -4) counts.
+  // Two moves in one frame: (50, 30) and (10, -4) make (60, 26).
   input().TouchMove(0, {650, 330});
   input().TouchMove(0, {660, 326});
   Frames(1);
-  EXPECT_NEAR(pad->horizontalValue, 20 * 10 * 0.0061f, 1e-5f);
-  EXPECT_NEAR(pad->vertivalValue, 20 * -4 * 0.0061f, 1e-5f);
   auto [h, v] = Read();
-  EXPECT_NEAR(h, 1.22f, 1e-5f);
-  EXPECT_NEAR(v, -0.488f, 1e-5f);
+  EXPECT_NEAR(h, 20 * 60 * 0.0061f, 1e-4f);
+  EXPECT_NEAR(v, 20 * 26 * 0.0061f, 1e-4f);
 }
 
-TEST_F(TouchpadTest, ChangedValueReadsGiveZeroWhenNothingNewArrived) {
+TEST_F(TouchpadTest, ASteadyDragTurnsEveryFrameAndAFrameWithoutOneReadsZero) {
   Build();
   input().TouchDown(0, {600, 300});
-  input().TouchMove(0, {610, 305});
   Frames(1);
-  auto first = Read();
-  EXPECT_NE(first.first, 0.0f);
-  EXPECT_NE(first.second, 0.0f);
-  // A frame without a drag reads 0: the value is the one returned before.
-  Frames(1);
-  EXPECT_EQ(Read(), std::make_pair(0.0f, 0.0f));
-  // Exactly the same movement again also reads 0 (equal to the value returned last).
-  input().TouchMove(0, {620, 310});
+  for (int frame = 1; frame <= 4; ++frame) {
+    input().TouchMove(0, {600.0f + 10 * frame, 300.0f + 5 * frame});
+    Frames(1);
+    auto [h, v] = Read();
+    EXPECT_NEAR(h, 20 * 10 * 0.0061f, 1e-5f) << "frame " << frame;
+    EXPECT_NEAR(v, 20 * 5 * 0.0061f, 1e-5f) << "frame " << frame;
+  }
   Frames(1);
   EXPECT_EQ(Read(), std::make_pair(0.0f, 0.0f));
-  // A different movement reads again; only the axis that changed gives a value.
-  input().TouchMove(0, {640, 315});
-  Frames(1);
-  auto [h, v] = Read();
-  EXPECT_NEAR(h, 20 * 20 * 0.0061f, 1e-5f);
-  EXPECT_EQ(v, 0.0f);
 }
 
-TEST_F(TouchpadTest, PointerUpClearsTheValuesAndKeepsThePreviousOnes) {
+TEST_F(TouchpadTest, PointerUpClearsTheValues) {
   Build();
   input().TouchDown(0, {600, 300});
   input().TouchMove(0, {630, 300});
   Frames(1);
-  const float h = pad->HorizontalValue();
-  ASSERT_NE(h, 0.0f);
   input().TouchUp(0, {630, 300});
   Frames(1);
   EXPECT_FALSE(pad->IsPressed());
-  EXPECT_EQ(pad->horizontalValue, 0.0f);
-  EXPECT_EQ(pad->vertivalValue, 0.0f);
-  EXPECT_EQ(pad->previousHorizontalValue, h);
-  EXPECT_EQ(Read(), std::make_pair(0.0f, 0.0f));
   EXPECT_EQ(Read(), std::make_pair(0.0f, 0.0f));
 }
 

@@ -105,9 +105,10 @@ TEST_P(JoystickZones, PointerDownGivesTheAxesOfItsZone) {
 INSTANTIATE_TEST_SUITE_P(
     Zones, JoystickZones,
     ::testing::Values(
-        // No dead zone: the exact centre is full backward (sgn(0) = -1), a pixel above full forward.
-        ZoneCase{"ExactCentreIsBackward", 0, 0, 0, -1, false},
+        // No dead zone: the exact centre is still, a pixel above full forward, below full backward.
+        ZoneCase{"ExactCentreIsStill", 0, 0, 0, 0, false},
         ZoneCase{"JustAboveCentreIsForward", 0, 1, 0, 1, false},
+        ZoneCase{"JustBelowCentreIsBackward", 0, -1, 0, -1, false},
         ZoneCase{"VerticalBandKeepsXZero", 20, -50, 0, -1, false},
         ZoneCase{"SideBandIsFullSideways", 60, 5, 1, 0, false},
         ZoneCase{"SideBandLeft", -60, -19, -1, 0, false},
@@ -219,9 +220,9 @@ TEST_F(Joystick, OnlyTheKnobRefusingHitsIsNamedAlone) {
                              engine::log::Level::Error));
 }
 
-TEST(JoystickSign, ZeroCountsAsNegative) {
-  EXPECT_EQ(VirtualJoystick::GetNormalizedValue(0.0f), -1.0f);
-  EXPECT_EQ(VirtualJoystick::GetNormalizedValue(-0.0f), -1.0f);
+TEST(JoystickSign, ZeroIsStill) {
+  EXPECT_EQ(VirtualJoystick::GetNormalizedValue(0.0f), 0.0f);
+  EXPECT_EQ(VirtualJoystick::GetNormalizedValue(-0.0f), 0.0f);
   EXPECT_EQ(VirtualJoystick::GetNormalizedValue(1e-6f), 1.0f);
   EXPECT_EQ(VirtualJoystick::GetNormalizedValue(-3.0f), -1.0f);
 }
