@@ -410,6 +410,9 @@ void PhysicsWorld::Detach(ColliderState& s) {
     trig.erase(std::remove(trig.begin(), trig.end(), &s), trig.end());
   }
   RemoveOwnObject(s);
+  // The own object refers to the shape that Place is about to replace, and a collider that comes
+  // back as a body child (a trigger made solid) must not keep it: the pose sync would move it.
+  if (s.object && !s.object->getBroadphaseHandle()) s.object.reset();
   s.body = nullptr;
   s.childIndex = -1;
   s.inWorld = false;
