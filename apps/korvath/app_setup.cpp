@@ -31,12 +31,13 @@ bool ParseCommonOptions(std::vector<std::string>& args, CommonOptions& out) {
       if (a == "--culture") out.culture = value;
       if (a == "--log") out.logFile = value;
       if (a == "--seed") {
+        // Digits only: stoull would take "-1" (as the largest seed) and leading spaces.
         try {
-          std::size_t used = 0;
-          out.seed = std::stoull(value, &used);
-          if (used != value.size()) throw std::invalid_argument(value);
+          if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+            throw std::invalid_argument(value);
+          out.seed = std::stoull(value);
         } catch (const std::exception&) {
-          std::fprintf(stderr, "korvath: --seed needs a whole number, not '%s'\n", value.c_str());
+          std::fprintf(stderr, "korvath: --seed needs a whole number 0 or more, not '%.60s'\n", value.c_str());
           return false;
         }
       }

@@ -235,13 +235,52 @@ class Loader {
   std::map<std::string, std::shared_ptr<WeaponInf>> records_;
 };
 
+// The JSON of a record is far smaller than a save file; anything longer is refused unread.
+constexpr std::size_t kMaxJsonBytes = 4 * Korvath::kMaxSaveBytes;
+
 std::string ReadInput(const std::string& path) {
-  if (path != "-") return engine::ReadFile(path);
-  return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  if (path != "-") return engine::ReadFile(path, kMaxJsonBytes);
+  std::string text;
+  char buf[65536];
+  while (std::cin.read(buf, sizeof buf) || std::cin.gcount() > 0) {
+    text.append(buf, static_cast<std::size_t>(std::cin.gcount()));
+    if (text.size() > kMaxJsonBytes)
+      throw std::runtime_error("standard input is longer than the " + std::to_string(kMaxJsonBytes) +
+                               " bytes a record's JSON may have");
+  }
+  return text;
+}
+
+// Parses JSON text, refusing a key that appears twice in one object (the parser would keep the
+// last one silently, and the record would not be what the text seems to say).
+Json ParseWithoutDuplicateKeys(const std::string& text) {
+  std::vector<std::vector<std::string>> keys;  // the keys of each open object
+  const Json::parser_callback_t check = [&keys](int, Json::parse_event_t event, Json& value) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        keys.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        keys.pop_back();
+        break;
+      case Json::parse_event_t::key: {
+        const std::string& key = value.get_ref<const std::string&>();
+        auto& seen = keys.back();
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+          throw std::runtime_error("the key \"" + key.substr(0, 60) + "\" appears twice in one object");
+        seen.push_back(key);
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  };
+  return Json::parse(text, check);
 }
 
 int Dump(const std::string& file) {
-  const std::string bytes = engine::ReadFile(file);
+  const std::string bytes = engine::ReadFile(file, Korvath::kMaxSaveBytes);
   PlayerPreferences record;
   try {
     record = Korvath::DecodePlayerPreferences(bytes);
@@ -255,8 +294,12 @@ int Dump(const std::string& file) {
 int Write(const std::string& jsonPath, const std::string& file) {
   Json j;
   try {
-    j = Json::parse(ReadInput(jsonPath));
+    j = ParseWithoutDuplicateKeys(ReadInput(jsonPath));
   } catch (const Json::parse_error& e) {
+    throw std::runtime_error(jsonPath + ": " + e.what());
+  } catch (const Json::exception& e) {
+    throw std::runtime_error(jsonPath + ": " + e.what());
+  } catch (const std::runtime_error& e) {
     throw std::runtime_error(jsonPath + ": " + e.what());
   }
   PlayerPreferences record;
@@ -265,7 +308,16 @@ int Write(const std::string& jsonPath, const std::string& file) {
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(jsonPath + ": " + e.what());
   }
-  engine::WriteFileAtomically(file, Korvath::EncodePlayerPreferences(record));
+  // As the game's own save: a record that the reader would refuse (a text or a list beyond its
+  // limits) is never written.
+  const std::string bytes = Korvath::EncodePlayerPreferences(record);
+  try {
+    Korvath::DecodePlayerPreferences(bytes);
+  } catch (const Korvath::SaveFormatError& e) {
+    throw std::runtime_error(jsonPath + ": the record would not read back (" + e.what() + "); " + file +
+                             " is not written");
+  }
+  engine::WriteFileAtomically(file, bytes);
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // korvath sim: runs a scene headless at a fixed frame time, prints the log, then a summary line.
 #include <chrono>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -37,6 +39,19 @@ std::filesystem::path TimelinePath(const std::string& given) {
   return p;
 }
 
+/// The longest run (seconds): its frame count fits the counter with room to spare.
+constexpr double kMaxSeconds = 1e9;
+
+/// A whole decimal number of seconds, 0..kMaxSeconds, and nothing after it ("1x" is refused).
+bool ParseSeconds(const std::string& text, double& out) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !(v >= 0 && v <= kMaxSeconds)) return false;
+  out = v;
+  return true;
+}
+
 int RunSim(const std::vector<std::string>& input) {
   std::vector<std::string> args = input;
   CommonOptions common;
@@ -67,13 +82,9 @@ int RunSim(const std::vector<std::string>& input) {
       if (!TakeValue(args, i, reportFile)) return 2;
     } else if (args[i] == "--seconds") {
       if (!TakeValue(args, i, value)) return 2;
-      try {
-        seconds = std::stod(value);
-      } catch (const std::exception&) {
-        seconds = -1;
-      }
-      if (!(seconds >= 0) || !std::isfinite(seconds)) {
-        std::fprintf(stderr, "korvath sim: --seconds needs a number of seconds >= 0, not '%s'\n", value.c_str());
+      if (!ParseSeconds(value, seconds)) {
+        std::fprintf(stderr, "korvath sim: --seconds needs a number of seconds from 0 to %.0f, not '%.60s'\n",
+                     kMaxSeconds, value.c_str());
         return 2;
       }
     } else {

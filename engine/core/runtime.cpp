@@ -614,13 +614,12 @@ bool Runtime::LoadScene(int index) {
   std::string file = SceneFile(list[index]);
   nlohmann::json scene;
   try {
-    scene = nlohmann::json::parse(ReadFile(file));
+    scene = ParseSceneJson(ReadFile(file));
   } catch (const std::exception& e) {
     log::Error("Runtime: cannot load scene \"" + list[index] + "\": " + e.what());
     return false;
   }
-  ActivateScene(list[index], index, scene, file);
-  return true;
+  return ActivateScene(list[index], index, scene, file);
 }
 
 std::shared_ptr<AsyncLoad> Runtime::LoadSceneAsync(int index) {
@@ -660,12 +659,14 @@ void Runtime::PollAsyncLoad() {
       load.phase_ = 1;
       return;
     case 1:  // parse it
-      load.scene_ = nlohmann::json::parse(load.text_, nullptr, false);
-      load.text_.clear();
-      if (load.scene_.is_discarded()) {
-        fail(file + " is not valid JSON");
+      try {
+        load.scene_ = ParseSceneJson(load.text_);
+      } catch (const std::exception& e) {
+        load.text_.clear();
+        fail(file + " is not valid JSON or is nested too deep: " + e.what());
         return;
       }
+      load.text_.clear();
       load.progress_ = 0.6f;
       load.phase_ = 2;
       return;
@@ -683,13 +684,19 @@ void Runtime::PollAsyncLoad() {
   }
 }
 
-void Runtime::LoadSceneFromText(const std::string& text, const std::string& file) {
-  auto scene = nlohmann::json::parse(text, nullptr, false);
-  if (scene.is_discarded()) {
-    log::Error(file + ": the scene file is not valid JSON; nothing was loaded.");
+bool Runtime::LoadSceneFromText(const std::string& text, const std::string& file) {
+  nlohmann::json scene;
+  bool parsed = true;
+  try {
+    scene = ParseSceneJson(text);
+  } catch (const std::exception& e) {
+    log::Error(file + ": the scene file is not valid JSON or is nested too deep (" + e.what() + "); nothing was loaded.");
     scene = nlohmann::json::object();
+    parsed = false;
   }
-  ActivateScene(scene.value("name", file), -1, scene, file);
+  std::string name = file;
+  if (scene.is_object() && scene.contains("name") && scene["name"].is_string()) name = scene["name"].get<std::string>();
+  return ActivateScene(name, -1, scene, file) && parsed;
 }
 
 void Runtime::UnloadScene() {
@@ -704,14 +711,17 @@ void Runtime::UnloadScene() {
   SweepDestroyed();
 }
 
-void Runtime::ActivateScene(const std::string& name, int index, const nlohmann::json& scene, const std::string& file) {
+bool Runtime::ActivateScene(const std::string& name, int index, const nlohmann::json& scene, const std::string& file) {
   UnloadScene();
   sceneName_ = name;
   sceneIndex_ = index;
   sceneData_ = scene;
   sceneIds_.Clear();
-  SceneBuilder::BuildScene(*this, scene, file);
-  for (auto& s : systems_) s->SceneLoaded(scene);
+  const bool built = SceneBuilder::BuildScene(*this, scene, file);
+  // Data that is not a scene leaves an empty one: the systems see no settings sections.
+  if (!built) sceneData_ = nlohmann::json::object();
+  for (auto& s : systems_) s->SceneLoaded(sceneData_);
+  return built;
 }
 
 }  // namespace engine

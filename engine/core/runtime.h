@@ -137,12 +137,13 @@ class Runtime {
   const std::vector<std::string>& sceneList();
   int SceneIndex(std::string_view name);
   /// Replaces the scene at the end of the current frame (or at once when no frame is running).
-  /// Returns false (and logs) when there is no such scene.
+  /// Returns false (and logs) when there is no such scene or its file is not a scene.
   bool LoadScene(std::string_view name);
   bool LoadScene(int index);
   std::shared_ptr<AsyncLoad> LoadSceneAsync(int index);
   /// Loads a scene from a JSON text (tests); `file` names it in error lines.
-  void LoadSceneFromText(const std::string& text, const std::string& file = "<scene>");
+  /// Returns false (having logged why) when the text is not a scene.
+  bool LoadSceneFromText(const std::string& text, const std::string& file = "<scene>");
   const std::string& activeSceneName() const { return sceneName_; }
   int activeSceneIndex() const { return sceneIndex_; }
   const nlohmann::json& activeSceneData() const { return sceneData_; }
@@ -224,7 +225,7 @@ class Runtime {
   void ProcessDelayedDestroys();
   void SweepDestroyed();
   void PollAsyncLoad();
-  void ActivateScene(const std::string& name, int index, const nlohmann::json& scene, const std::string& file);
+  bool ActivateScene(const std::string& name, int index, const nlohmann::json& scene, const std::string& file);
   void UnloadScene();
   void DestroyObjectNow(SceneObject* object);
   void DestroyComponentNow(Component* c);

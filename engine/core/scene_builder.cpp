@@ -16,7 +16,13 @@ const std::set<std::string>& ObjectKeys() {
   return keys;
 }
 
-/// A definition with its template (if any) folded in.
+/// The text under `key`, or `fallback` when it is missing or not a text.
+std::string TextOr(const json& def, const char* key, const std::string& fallback) {
+  auto it = def.find(key);
+  return it != def.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+/// A definition with its template (if any) folded in. Both are JSON objects.
 json Overlay(const json& base, const json& over) {
   json out = base;
   for (auto it = over.begin(); it != over.end(); ++it) {
@@ -66,7 +72,7 @@ class Builder {
     json full = def;
     bool ownScope = false;
     if (def.contains("template")) {
-      ctx_.objectPath = parentPath + "/" + def.value("name", std::string("?"));
+      ctx_.objectPath = parentPath + "/" + TextOr(def, "name", "?");
       ctx_.field = "template";
       Template t;
       try {
@@ -74,15 +80,14 @@ class Builder {
       } catch (const std::exception& e) {
         ctx_.Error(e.what());
       }
-      if (t) {
+      if (t && !t.data()->definition.is_object()) {
+        ctx_.Error("the template \"" + t.name() + "\" is not an object definition; the object is built without it");
+      } else if (t) {
         full = Overlay(t.data()->definition, def);
         ownScope = true;
       }
     }
-    std::string name = "Object";
-    if (full.contains("name")) {
-      if (full["name"].is_string()) name = full["name"].get<std::string>();
-    }
+    const std::string name = TextOr(full, "name", "Object");
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     ctx_.objectPath = path;
 
@@ -259,16 +264,24 @@ void SceneBuilder::SetBuilding(SceneObject& o, bool building) { o.building_ = bu
 void SceneBuilder::SetActiveSelfRaw(SceneObject& o, bool active) { o.activeSelf_ = active; }
 void SceneBuilder::SetEnabledRaw(Component& c, bool enabled) { c.enabled_ = enabled; }
 
-void SceneBuilder::BuildScene(Runtime& runtime, const json& scene, const std::string& file) {
+bool SceneBuilder::BuildScene(Runtime& runtime, const json& scene, const std::string& file) {
   runtime.sceneTemplates_.clear();
   if (!scene.is_object()) {
     log::Error(file + ": a scene file must be a JSON object; nothing was loaded.");
-    return;
+    return false;
+  }
+  if (scene.contains("objects") && !scene["objects"].is_array()) {
+    log::Error(file + ": objects: must be a list of object definitions; nothing was loaded.");
+    return false;
   }
   if (scene.contains("templates")) {
     const json& templates = scene["templates"];
     if (templates.is_object()) {
       for (auto it = templates.begin(); it != templates.end(); ++it) {
+        if (!it.value().is_object()) {
+          log::Error(file + ": templates." + it.key() + ": must be an object definition; it is left out.");
+          continue;
+        }
         auto data = std::make_shared<Template::Data>(Template::Data{it.key(), file, it.value()});
         runtime.sceneTemplates_[it.key()] = Template(std::move(data));
       }
@@ -279,14 +292,10 @@ void SceneBuilder::BuildScene(Runtime& runtime, const json& scene, const std::st
   LoadContext ctx(file, runtime.sceneIds_, &runtime.sceneTemplates_);
   Builder builder(runtime, ctx);
   if (scene.contains("objects")) {
-    const json& objects = scene["objects"];
-    if (!objects.is_array()) {
-      log::Error(file + ": objects: must be a list of object definitions.");
-    } else {
-      for (const auto& def : objects) builder.Build(def, nullptr, "");
-    }
+    for (const auto& def : scene["objects"]) builder.Build(def, nullptr, "");
   }
   builder.Finish();
+  return true;
 }
 
 SceneObject* SceneBuilder::Instantiate(Runtime& runtime, const Template& t, const Vec3* position, const Quat* rotation,

@@ -19,8 +19,9 @@ class Component;
 class SceneBuilder {
  public:
   /// Scene file keys: "name", "objects" (a list of definitions), "templates" ({name: definition});
-  /// other keys are settings sections that the systems read.
-  static void BuildScene(Runtime& runtime, const nlohmann::json& scene, const std::string& file);
+  /// other keys are settings sections that the systems read. Returns false, having logged a line
+  /// that names the file, when the data is not a scene (not an object, or "objects" not a list).
+  static bool BuildScene(Runtime& runtime, const nlohmann::json& scene, const std::string& file);
   /// Copies a template; position/rotation (world) replace the template's when given.
   static SceneObject* Instantiate(Runtime& runtime, const Template& t, const Vec3* position, const Quat* rotation,
                                   Transform* parent);

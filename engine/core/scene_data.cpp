@@ -1,6 +1,9 @@
 #include "engine/core/scene_data.h"
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <stdexcept>
 #include <map>
 
 #include "engine/core/scene_object.h"
@@ -108,7 +111,7 @@ void LoadLibrary() {
   for (const auto& file : files) {
     json content;
     try {
-      content = json::parse(ReadFile(file));
+      content = ParseSceneJson(ReadFile(file));
     } catch (const std::exception& e) {
       log::Error(file.string() + ": cannot read the template file: " + e.what());
       continue;
@@ -118,6 +121,10 @@ void LoadLibrary() {
       continue;
     }
     for (auto it = content.begin(); it != content.end(); ++it) {
+      if (!it.value().is_object()) {
+        log::Error(file.string() + ": template \"" + it.key() + "\" must be an object definition; it is left out.");
+        continue;
+      }
       if (lib.count(it.key())) {
         log::Error(file.string() + ": template \"" + it.key() + "\" is defined twice; the first one is kept.");
         continue;
@@ -128,6 +135,18 @@ void LoadLibrary() {
 }
 
 }  // namespace
+
+json ParseSceneJson(std::string_view text) {
+  // Refused while parsing: the parser itself keeps its nesting on the heap, but everything that
+  // walks the value afterwards (copies, dumps, the builder) recurses.
+  const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t event, json&) {
+    if (depth > kMaxSceneJsonDepth && (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)) {
+      throw std::runtime_error("the data is nested more than " + std::to_string(kMaxSceneJsonDepth) + " deep");
+    }
+    return true;
+  };
+  return json::parse(text, limitDepth);
+}
 
 Template FindLibraryTemplate(const std::string& name) {
   if (!LibraryLoaded()) LoadLibrary();
@@ -145,6 +164,18 @@ void TypeMismatch(const json& v, const char* expected) {
   std::string text = v.dump();
   if (text.size() > 60) text = text.substr(0, 57) + "...";
   throw std::invalid_argument(std::string("expected ") + expected + ", got " + text);
+}
+
+void OutOfRange(const json& v, const char* range) {
+  std::string text = v.dump();
+  if (text.size() > 60) text = text.substr(0, 57) + "...";
+  throw std::invalid_argument(text + " is outside the range " + range);
+}
+
+float ToFloat(const json& v) {
+  const double d = v.get<double>();
+  if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) OutOfRange(v, "of a 32-bit float");
+  return static_cast<float>(d);
 }
 
 bool ReadId(const json& v, std::string& id) {
@@ -173,7 +204,7 @@ void ReadFloats(const json& v, float* out, std::size_t minCount, std::size_t max
   if (!v.is_array() || v.size() < minCount || v.size() > maxCount) TypeMismatch(v, expected);
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (!v[i].is_number()) TypeMismatch(v, expected);
-    out[i] = v[i].get<float>();
+    out[i] = ToFloat(v[i]);
   }
 }
 }  // namespace

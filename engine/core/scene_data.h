@@ -4,11 +4,15 @@
 //   scalar: 1, 2.5, true, "text"        vectors: [x, y] / [x, y, z]      colour: [r, g, b(, a)] or "#rrggbb(aa)"
 //   rotation (Quat): Euler degrees [x, y, z]     layer mask: ["Player", "Enemy"] or a number
 //   object or component: "#id" (or null)      template: "@name"      list: [...]     record: {field: value}
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/layers.h"
@@ -108,6 +112,13 @@ class LoadContext {
   std::size_t errors_ = 0;
 };
 
+/// Deepest nesting of arrays and objects that scene and template data may have. Deeper text is
+/// refused while it is parsed, before anything walks it recursively (copies, dumps, the builder).
+inline constexpr int kMaxSceneJsonDepth = 256;
+/// Parses scene or template JSON text; throws std::runtime_error for text that is not JSON or is
+/// nested deeper than kMaxSceneJsonDepth.
+nlohmann::json ParseSceneJson(std::string_view text);
+
 /// Templates in data/templates/*.json (each file: {"name": definition, ...}), loaded on first use.
 Template FindLibraryTemplate(const std::string& name);
 void ReloadTemplateLibrary();
@@ -116,6 +127,9 @@ void ReloadTemplateLibrary();
 
 namespace detail {
 [[noreturn]] void TypeMismatch(const nlohmann::json& v, const char* expected);
+[[noreturn]] void OutOfRange(const nlohmann::json& v, const char* range);
+/// The number as a float; refuses a value beyond the float range (it would not convert).
+float ToFloat(const nlohmann::json& v);
 template <class T>
 inline constexpr bool kIsComponentRef = false;
 }  // namespace detail
@@ -132,10 +146,26 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static void Read(const nlohmann::json& v, T& out, LoadContext&) {
-    if (v.is_number_integer()) {
-      out = v.get<T>();
-    } else if (v.is_number_float() && v.get<double>() == static_cast<double>(static_cast<long long>(v.get<double>()))) {
-      out = static_cast<T>(v.get<double>());
+    using Limits = std::numeric_limits<T>;
+    if (v.is_number_unsigned()) {
+      if (v.get<uint64_t>() > static_cast<uint64_t>(Limits::max())) detail::OutOfRange(v, "of the field's integer type");
+      out = static_cast<T>(v.get<uint64_t>());
+    } else if (v.is_number_integer()) {
+      const int64_t i = v.get<int64_t>();
+      if ((Limits::is_signed && i < static_cast<int64_t>(Limits::min())) || (!Limits::is_signed && i < 0) ||
+          (i > 0 && static_cast<uint64_t>(i) > static_cast<uint64_t>(Limits::max()))) {
+        detail::OutOfRange(v, "of the field's integer type");
+      }
+      out = static_cast<T>(i);
+    } else if (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>()) {
+      // A whole number written with a fraction or an exponent (2.0, 1e3); checked before the
+      // conversion, which is undefined for a value that does not fit.
+      const double d = v.get<double>();
+      const double bound = std::ldexp(1.0, Limits::digits);  // exclusive; the lowest is -bound or 0
+      if (!(d >= (Limits::is_signed ? -bound : 0.0) && d < bound)) {
+        detail::OutOfRange(v, "of the field's integer type");
+      }
+      out = static_cast<T>(d);
     } else {
       detail::TypeMismatch(v, "an integer");
     }
@@ -147,7 +177,11 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static void Read(const nlohmann::json& v, T& out, LoadContext&) {
     if (!v.is_number()) detail::TypeMismatch(v, "a number");
-    out = v.get<T>();
+    if constexpr (std::is_same_v<T, float>) {
+      out = detail::ToFloat(v);
+    } else {
+      out = v.get<T>();
+    }
   }
   static nlohmann::json Write(T v) { return v; }
 };

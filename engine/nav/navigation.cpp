@@ -145,6 +145,11 @@ bool NavigationSystem::Bake(std::span<const Vec3> vertices, std::span<const int>
     log::Error("NavigationSystem: scene \"" + scene + "\": " + std::to_string(stats_.skippedTriangles) +
                " triangles with a bad index or a non-finite corner were left out of the navigation mesh");
   }
+  if (stats_.cutTriangles > 0) {
+    log::Error("NavigationSystem: scene \"" + scene + "\": " + std::to_string(stats_.cutTriangles) +
+               " triangles reach farther than " + Number(nav::kMaxBakeCoordinate) +
+               " m from the origin; the navigation mesh is cut at that distance");
+  }
   return true;
 }
 

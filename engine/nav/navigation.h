@@ -51,6 +51,7 @@ struct NavMeshSettings {
 struct NavBakeStats {
   int triangles = 0;      // input triangles used
   int skippedTriangles = 0;  // input triangles dropped for bad indices or non-finite vertices
+  int cutTriangles = 0;   // input triangles with a corner beyond the baked region, cut at its edge
   int polygons = 0;       // navigation polygons built
   int gridWidth = 0, gridHeight = 0;  // voxel grid, cells
   double milliseconds = 0;

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,6 +128,12 @@ void WriteFileAtomically(const std::filesystem::path& file, const std::string& b
   std::filesystem::path temp = file;
   temp += ".tmp-" + std::to_string(::getpid());
 
+  // The rename would replace a device, a pipe or a link to one with a plain file.
+  struct stat target {};
+  if (::stat(file.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    throw std::runtime_error("cannot write " + Quoted(file) + ": it is not a regular file; it is left as it is");
+  }
+
   // "wx": create only; a stale file of ours under the temporary name is removed first, but
   // anything else in the way (a directory) makes the write fail instead of being clobbered.
   std::error_code ignored;
@@ -153,18 +161,95 @@ void WriteFileAtomically(const std::filesystem::path& file, const std::string& b
   SyncDirectory(dir);
 }
 
-std::string ReadFile(const std::filesystem::path& file) {
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (!in) throw std::runtime_error("cannot read " + Quoted(file) + ": " + std::strerror(errno));
+int RemoveStaleTemporaryFiles(const std::filesystem::path& file) {
+  const std::string prefix = file.filename().string() + ".tmp-";
+  std::filesystem::path dir = file.parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  int removed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    // A process of that id that still runs may be writing it (or is another program): kept.
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removeError;
+    if (std::filesystem::is_regular_file(entry.symlink_status(removeError)) && std::filesystem::remove(entry.path(), removeError)) {
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+std::string ReadFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+  const auto fail = [&](const std::string& why) -> std::runtime_error {
+    return std::runtime_error("cannot read " + Quoted(file) + ": " + why);
+  };
+  // Non-blocking, so that opening a pipe with no writer returns at once; fstat then refuses it.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw fail(std::strerror(error));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw fail(S_ISDIR(st.st_mode) ? std::string(std::strerror(EISDIR)) : "it is not a regular file");
+  }
+  const auto tooLong = [&] {
+    return fail("it is longer than the " + std::to_string(maxBytes) + " bytes such a file may have");
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    throw tooLong();
+  }
+  // The size is checked again while reading: the file may grow in the meantime.
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) bytes.append(buf, n);
-  const bool failed = std::ferror(in);
-  const int error = errno;
-  std::fclose(in);
-  if (failed) throw std::runtime_error("cannot read " + Quoted(file) + ": " + std::strerror(error));
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw fail(std::strerror(error));
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+      ::close(fd);
+      throw tooLong();
+    }
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
   return bytes;
+}
+
+std::optional<std::filesystem::path> MoveFileAside(const std::filesystem::path& file, int& error) {
+  constexpr int kMaxTries = 100000;
+  for (int n = 1; n <= kMaxTries; ++n) {
+    std::filesystem::path aside = file;
+    aside += ".corrupt-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+      error = errno;
+      return std::nullopt;
+    }
+    // No RENAME_NOREPLACE here: the check, then a plain rename.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
+    if (std::rename(file.c_str(), aside.c_str()) == 0) return aside;
+    error = errno;
+    return std::nullopt;
+  }
+  error = EEXIST;
+  return std::nullopt;
 }
 
 }  // namespace engine

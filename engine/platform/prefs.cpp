@@ -1,7 +1,5 @@
 #include "engine/platform/prefs.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -167,34 +165,6 @@ std::map<std::string, PreferenceStore::Value> ValuesFromJson(const std::string& 
   return values;
 }
 
-bool Exists(const std::filesystem::path& p) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
-}
-
-// Renames `file` to the first "<file>.corrupt-<n>" that does not exist. renameat2 with
-// RENAME_NOREPLACE makes "does not exist" and the rename one step; file systems without it get
-// the check followed by a plain rename. Returns the new name, or nothing with `error` set.
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file, int& error) {
-  constexpr int kMaxTries = 100000;
-  for (int n = 1; n <= kMaxTries; ++n) {
-    std::filesystem::path aside = file;
-    aside += ".corrupt-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-      error = errno;
-      return std::nullopt;
-    }
-    if (Exists(aside)) continue;
-    if (std::rename(file.c_str(), aside.c_str()) == 0) return aside;
-    error = errno;
-    return std::nullopt;
-  }
-  error = EEXIST;
-  return std::nullopt;
-}
-
 }  // namespace
 
 PreferenceStore::PreferenceStore(std::filesystem::path file) { Open(std::move(file)); }
@@ -208,9 +178,10 @@ void PreferenceStore::Open(std::filesystem::path file) {
   const auto status = std::filesystem::status(file_, ec);
   if (status.type() == std::filesystem::file_type::not_found) return;  // first run: nothing stored yet
 
+  RemoveStaleTemporaryFiles(file_);
   std::string problem;
   try {
-    values_ = ValuesFromJson(ReadFile(file_));
+    values_ = ValuesFromJson(ReadFile(file_, kMaxPrefsFileBytes));
     return;
   } catch (const Corrupt& c) {
     problem = Quoted(file_) + " is corrupt (" + c.reason + ")";
@@ -219,7 +190,7 @@ void PreferenceStore::Open(std::filesystem::path file) {
   }
   values_.clear();
   int error = 0;
-  if (const auto aside = MoveAside(file_, error)) {
+  if (const auto aside = MoveFileAside(file_, error)) {
     log::Error("PreferenceStore: " + problem + "; moved it to " + Quoted(*aside) + " and starting empty");
   } else {
     log::Error("PreferenceStore: " + problem + "; could not move it aside (" + std::strerror(error) +

@@ -16,14 +16,18 @@ class PrefsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The longest preference file that is read (bytes); a longer one is refused like a corrupt one.
+inline constexpr std::uintmax_t kMaxPrefsFileBytes = 4u << 20;
+
 class PreferenceStore {
  public:
   using Value = std::variant<int32_t, float, std::string>;
 
   /// An empty store that lives in memory only until Open() gives it a file.
   PreferenceStore() = default;
-  /// Loads `file`. An unreadable or corrupt file is logged, moved aside to "<file>.corrupt-<n>"
-  /// (never overwritten) and the store starts empty.
+  /// Loads `file`. An unreadable or corrupt file (not a regular file, longer than
+  /// kMaxPrefsFileBytes) is logged, moved aside to "<file>.corrupt-<n>" (never overwritten) and
+  /// the store starts empty. Temporary files of saves killed in earlier runs are removed first.
   explicit PreferenceStore(std::filesystem::path file);
   /// Replaces the contents with those of `file` (as the constructor does); unsaved changes are
   /// dropped. Later saves go to `file`.

@@ -1,5 +1,6 @@
 #include "game/menu/save_load.h"
 
+#include <cstring>
 #include <system_error>
 
 #include "engine/core/services.h"
@@ -16,22 +17,15 @@ PlayerPreferences& Current() {
   return record;
 }
 
-// The record lives for the whole process; a reset of the services starts it afresh.
-const engine::ServiceReset kResetRecord([] { Current() = PlayerPreferences(); });
-
-// Moves a save file that does not decode out of the way; returns where it went, or "" when it
-// could not be moved.
-std::filesystem::path MoveAside(const std::filesystem::path& file) {
-  std::error_code ec;
-  for (int n = 1; n < 1000; ++n) {
-    std::filesystem::path aside = file;
-    aside += ".corrupt-" + std::to_string(n);
-    if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
-    std::filesystem::rename(file, aside, ec);
-    return ec ? std::filesystem::path() : aside;
-  }
-  return {};
+// Set when the save file exists but could not be read (permission, a directory, a pipe, an I/O
+// error): saves then leave that file alone, since it may hold the player's progress.
+bool& UnreadableFileKept() {
+  static bool kept = false;
+  return kept;
 }
+
+// The record lives for the whole process; a reset of the services starts it afresh.
+const engine::ServiceReset kResetRecord([] { SaveLoad::ResetForTests(); });
 
 }  // namespace
 
@@ -84,6 +78,14 @@ std::filesystem::path SaveLoad::FilePath() {
 
 void SaveLoad::SavePlayerPreferences() {
   const std::filesystem::path file = FilePath();
+  std::error_code ec;
+  if (UnreadableFileKept()) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+      throw SaveLoadError("SaveLoad: cannot save the player preferences: " + file.string() +
+                          " could not be read when it was loaded and is kept as it is");
+    }
+    UnreadableFileKept() = false;  // it is gone: a new file takes nothing from anyone
+  }
   const std::string bytes = EncodePlayerPreferences(Current());
   // Never replace a readable file with one the reader would refuse (a record beyond its limits).
   try {
@@ -101,30 +103,53 @@ void SaveLoad::SavePlayerPreferences() {
 
 void SaveLoad::LoadPlayerPreferences() {
   const std::filesystem::path file = FilePath();
+  engine::RemoveStaleTemporaryFiles(file);
   std::error_code ec;
-  const auto status = std::filesystem::status(file, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return;
-
-  std::string bytes;
-  try {
-    const auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(file, ec) : 0;
-    if (!ec && size > kMaxSaveBytes)
-      throw SaveFormatError(0, "the file is " + std::to_string(size) + " bytes long; a save file has at most " +
-                                   std::to_string(kMaxSaveBytes));
-    bytes = engine::ReadFile(file);
-    Current() = DecodePlayerPreferences(bytes);
-  } catch (const SaveFormatError& e) {
-    const std::filesystem::path aside = MoveAside(file);
-    throw SaveLoadError("SaveLoad: cannot load " + file.string() + ": " + e.what() +
-                        (aside.empty() ? std::string("; the file could not be moved aside")
-                                       : "; the file was moved to " + aside.string()));
-  } catch (const std::exception& e) {
-    throw SaveLoadError(std::string("SaveLoad: cannot load the player preferences: ") + e.what());
+  if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found) {
+    UnreadableFileKept() = false;
+    return;
   }
+  const auto status = std::filesystem::status(file, ec);
+
+  // A regular file longer than any save is one that does not decode; ReadFile checks the size
+  // again while it reads.
+  std::string fault;
+  const auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(file, ec) : 0;
+  if (!ec && size > kMaxSaveBytes) {
+    fault = SaveFormatError(0, "the file is " + std::to_string(size) + " bytes long; a save file has at most " +
+                                   std::to_string(kMaxSaveBytes))
+                .what();
+  } else {
+    std::string bytes;
+    try {
+      bytes = engine::ReadFile(file, kMaxSaveBytes);
+    } catch (const std::exception& e) {
+      UnreadableFileKept() = true;
+      throw SaveLoadError(std::string("SaveLoad: cannot load the player preferences: ") + e.what() +
+                          "; the file is kept as it is and the game does not save over it");
+    }
+    try {
+      Current() = DecodePlayerPreferences(bytes);
+      UnreadableFileKept() = false;
+      return;
+    } catch (const SaveFormatError& e) {
+      fault = e.what();
+    }
+  }
+  int error = 0;
+  const auto aside = engine::MoveFileAside(file, error);
+  UnreadableFileKept() = !aside;
+  throw SaveLoadError("SaveLoad: cannot load " + file.string() + ": " + fault +
+                      (aside ? "; the file was moved to " + aside->string()
+                             : "; the file could not be moved aside (" + std::string(std::strerror(error)) +
+                                   ") and the game does not save over it"));
 }
 
 PlayerPreferences& SaveLoad::Record() { return Current(); }
 
-void SaveLoad::ResetForTests() { Current() = PlayerPreferences(); }
+void SaveLoad::ResetForTests() {
+  Current() = PlayerPreferences();
+  UnreadableFileKept() = false;
+}
 
 }  // namespace Korvath

@@ -63,10 +63,12 @@ class SaveLoad {
   /// the old file is then untouched and the record in memory keeps its values.
   static void SavePlayerPreferences();
   /// Replaces the record in memory with the save file's; does nothing when there is no file.
-  /// Throws SaveLoadError when the file cannot be read or decoded; the record in memory is then
-  /// unchanged. A file that does not decode is first moved aside to
-  /// "playerPreferences.pf.corrupt-<n>" (never overwriting an earlier one), so that the next save
-  /// does not destroy what it held.
+  /// Temporary files of saves killed in earlier runs are removed first. Throws SaveLoadError when
+  /// the file cannot be read or decoded; the record in memory is then unchanged. A file that does
+  /// not decode is moved aside to "playerPreferences.pf.corrupt-<n>" (never overwriting an earlier
+  /// one), so that the next save does not destroy what it held. A file that exists but cannot be
+  /// read (permission, not a regular file, longer than kMaxSaveBytes, an I/O error), or that could
+  /// not be moved aside, is left as it is, and saves refuse to replace it while it is there.
   static void LoadPlayerPreferences();
 
   /// The save file's path: the data directory's path text followed by playerPreferencesPath.

@@ -89,6 +89,36 @@ std::unique_ptr<NavMesh> NavMesh::Bake(std::span<const Vec3> vertices, std::span
     tris.insert(tris.end(), {a, b, c});
   }
   stats.skippedTriangles += static_cast<int>(indices.size() % 3 != 0);
+  // Far geometry (a position or a collider size of 1e20) is cut to the region the bake covers:
+  // a triangle wholly beyond one of its faces is left out, the corners of one that crosses it are
+  // moved onto it. The vertices are copied only when some corner needs moving.
+  std::vector<Vec3> cut;
+  std::size_t kept = 0;
+  for (std::size_t t = 0; t < tris.size(); t += 3) {
+    bool outside = false, beyondOneFace = false;
+    for (int axis = 0; axis < 3; ++axis) {
+      int above = 0, below = 0;
+      for (std::size_t k = 0; k < 3; ++k) {
+        const float c = (&vertices[tris[t + k]].x)[axis];
+        above += c > kMaxBakeCoordinate;
+        below += c < -kMaxBakeCoordinate;
+      }
+      outside |= above + below > 0;
+      beyondOneFace |= above == 3 || below == 3;
+    }
+    if (outside) ++stats.cutTriangles;
+    if (beyondOneFace) continue;
+    for (std::size_t k = 0; k < 3; ++k) tris[kept++] = tris[t + k];
+    if (outside && cut.empty()) {
+      cut.assign(vertices.begin(), vertices.end());
+      for (Vec3& v : cut) {
+        v = {Clamp(v.x, -kMaxBakeCoordinate, kMaxBakeCoordinate), Clamp(v.y, -kMaxBakeCoordinate, kMaxBakeCoordinate),
+             Clamp(v.z, -kMaxBakeCoordinate, kMaxBakeCoordinate)};
+      }
+    }
+  }
+  tris.resize(kept);
+  if (!cut.empty()) vertices = cut;
   const int ntris = static_cast<int>(tris.size() / 3);
   stats.triangles = ntris;
   if (ntris == 0) {

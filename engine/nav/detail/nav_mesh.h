@@ -27,6 +27,10 @@ inline constexpr int kMaxSearchNodes = 8192;
 /// size is coarsened to fit.
 inline constexpr double kMaxGridCells = 2048.0 * 2048.0;
 
+/// The bake covers at most this far from the origin on each axis (metres): corners beyond it are
+/// moved onto its edge, so that the voxel grid and Recast's cell arithmetic stay in range.
+inline constexpr float kMaxBakeCoordinate = 100000.0f;
+
 /// One baked, untiled navigation mesh with its query object. Owned by the NavigationSystem;
 /// agents borrow it for the length of a call.
 class NavMesh {

@@ -1,5 +1,6 @@
 // `korvath save`: dump and write, run as the real binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,7 +108,12 @@ TEST_F(SaveCommandTest, ErrorsGoToStandardErrorWithANonZeroExit) {
   Put("count.json", std::string(good).replace(good.find(R"("count":0)"), 9, R"("count":1)"));
   Put("range.json", std::string(good).replace(good.find(R"("cash":1)"), 8, R"("cash":2147483648)"));
   Put("broken.json", "{\"cash\":");
+  Put("twice.json", good.substr(0, good.size() - 1) + R"(,"cash":5})");
+  Put("long.json", std::string(good).replace(good.find(R"("currentWeapon":null)"), 20,
+                                             "\"currentWeapon\":\"" + std::string(70000, 'W') + "\""));
+  Put("huge.pf", std::string(3 << 20, 'x'));
   Put("keep.pf", "old contents");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
 
   struct Case {
     std::string args;
@@ -124,6 +130,11 @@ TEST_F(SaveCommandTest, ErrorsGoToStandardErrorWithANonZeroExit) {
       {"write " + Path("range.json") + " " + Path("keep.pf"), 1, "cash is outside"},
       {"write " + Path("broken.json") + " " + Path("keep.pf"), 1, "broken.json"},
       {"write " + Path("good.json") + " '" + (dir_ / "no-such-dir" / "x.pf").string() + "'", 1, "x.pf"},
+      {"write " + Path("twice.json") + " " + Path("keep.pf"), 1, "\"cash\" appears twice"},
+      {"write " + Path("long.json") + " " + Path("keep.pf"), 1, "would not read back"},
+      {"write " + Path("good.json") + " " + Path("pipe"), 1, "not a regular file"},
+      {"dump " + Path("huge.pf"), 1, "longer than"},
+      {"dump " + Path("pipe"), 1, "not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -133,6 +144,7 @@ TEST_F(SaveCommandTest, ErrorsGoToStandardErrorWithANonZeroExit) {
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
   EXPECT_EQ(Get("keep.pf"), "old contents");
+  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
   const Result ok = Save("write " + Path("good.json") + " " + Path("keep.pf"));
   EXPECT_EQ(ok.exit, 0) << ok.err;
   EXPECT_EQ(nlohmann::json::parse(Save("dump " + Path("keep.pf")).out)["cash"], 1);

@@ -1,6 +1,7 @@
 #include "engine/platform/paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -200,6 +201,32 @@ TEST(FileTest, ReadFileNamesTheFileItCannotRead) {
     const std::string what = ErrorOf([&] { ReadFile(file); });
     EXPECT_NE(what.find(file.string()), std::string::npos) << what;
   }
+}
+
+TEST(FileTest, ReadFileRefusesPipesDevicesAndFilesOverTheLimitWithoutReadingThem) {
+  TempDir tmp;
+  ASSERT_EQ(::mkfifo((tmp / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", tmp / "endless");
+  WriteText(tmp / "long", std::string(101, 'x'));
+  WriteText(tmp / "fits", std::string(100, 'x'));
+  for (const char* name : {"pipe", "endless", "long"}) {
+    const std::string what = ErrorOf([&] { ReadFile(tmp / name, 100); });
+    EXPECT_NE(what.find((tmp / name).string()), std::string::npos) << what;
+  }
+  EXPECT_EQ(ReadFile(tmp / "fits", 100).size(), 100u);
+}
+
+TEST(FileTest, AtomicWriteNeverReplacesWhatIsNotARegularFile) {
+  TempDir tmp;
+  ASSERT_EQ(::mkfifo((tmp / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", tmp / "device");
+  for (const char* name : {"pipe", "device"}) {
+    const std::string what = ErrorOf([&] { WriteFileAtomically(tmp / name, "data"); });
+    EXPECT_NE(what.find("not a regular file"), std::string::npos) << what;
+  }
+  EXPECT_TRUE(fs::is_fifo(tmp / "pipe"));
+  EXPECT_EQ(fs::read_symlink(tmp / "device"), "/dev/null");
+  EXPECT_EQ(Names(tmp.path()), (std::set<std::string>{"device", "pipe"}));
 }
 
 }  // namespace

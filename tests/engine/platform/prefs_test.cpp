@@ -1,6 +1,7 @@
 #include "engine/platform/prefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -294,6 +295,24 @@ TEST_F(PrefsTest, UnreadablePathIsLoggedMovedAsideAndTheStoreStartsEmpty) {
   store.SetString("AllDay", "/today");
   store.Save();
   EXPECT_EQ(PreferenceStore(file).GetString("AllDay"), "/today");
+}
+
+TEST_F(PrefsTest, APipeOrAnEndlessDeviceIsMovedAsideUnreadAndTheStoreStartsEmpty) {
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  {
+    log::ScopedCapture capture;
+    PreferenceStore store(file);
+    EXPECT_TRUE(store.values().empty());
+    EXPECT_EQ(capture->ErrorCount(), 1u);
+  }
+  EXPECT_TRUE(fs::is_fifo(WithSuffix(file, ".corrupt-1")));
+  fs::create_symlink("/dev/zero", file);
+  {
+    log::ScopedCapture capture;
+    PreferenceStore store(file);
+    EXPECT_TRUE(store.values().empty());
+  }
+  EXPECT_EQ(fs::read_symlink(WithSuffix(file, ".corrupt-2")), "/dev/zero");
 }
 
 // ---- Failed writes ----

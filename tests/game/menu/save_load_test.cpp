@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -251,14 +254,82 @@ TEST_F(SaveLoadTest, AFileThatDoesNotDecodeIsReportedAndKept) {
   EXPECT_EQ(engine::ReadFile(dataDir() / "playerPreferences.pf.corrupt-1"), bytes);
 }
 
-TEST_F(SaveLoadTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
-  fs::create_directory(file());  // something that exists but is no file
-  SaveLoad::SetPlayerCash(5);
-  EXPECT_THROW(SaveLoad::LoadPlayerPreferences(), SaveLoadError);
+// Each makes the save path something that exists but cannot be read; `same` says whether it is
+// still there unchanged.
+struct UnreadableSave {
+  const char* what;
+  std::function<void(const fs::path&)> make;
+  std::function<bool(const fs::path&)> same;
+};
+
+TEST_F(SaveLoadTest, AFileThatExistsButCannotBeReadIsNeverReplaced) {
+  const auto isLinkTo = [](const char* target) {
+    return [target](const fs::path& f) { return fs::is_symlink(f) && fs::read_symlink(f) == target; };
+  };
+  std::vector<UnreadableSave> cases = {
+      {"a directory", [](const fs::path& f) { fs::create_directory(f); }, [](const fs::path& f) { return fs::is_directory(f); }},
+      {"a pipe without a writer", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       [](const fs::path& f) { return fs::is_fifo(f); }},
+      {"a link to an endless device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, isLinkTo("/dev/zero")},
+      {"a link that loops", [](const fs::path& f) { fs::create_symlink(f.filename(), f); },
+       [](const fs::path& f) { return fs::is_symlink(fs::symlink_status(f)); }},
+  };
+  if (::geteuid() != 0) {  // root reads a file whatever its permission bits
+    cases.push_back({"a file without read permission",
+                     [](const fs::path& f) {
+                       SaveLoad::SetPlayerCash(1234);
+                       SaveLoad::SavePlayerPreferences();
+                       fs::permissions(f, fs::perms::none);
+                     },
+                     [](const fs::path& f) {
+                       fs::permissions(f, fs::perms::owner_read);
+                       return DecodePlayerPreferences(engine::ReadFile(f)).cash == 1234;
+                     }});
+  }
+  for (const UnreadableSave& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(file(), ec);
+    SaveLoad::ResetForTests();
+    c.make(file());
+    SaveLoad::ResetForTests();
+    SaveLoad::SetPlayerCash(5);
+    try {
+      SaveLoad::LoadPlayerPreferences();
+      ADD_FAILURE() << "the load reported success";
+    } catch (const SaveLoadError& e) {
+      EXPECT_NE(std::string(e.what()).find(file().string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(SaveLoad::PlayerCash(), 5);  // play goes on with the values in memory
+    EXPECT_THROW(SaveLoad::SavePlayerPreferences(), SaveLoadError);
+    EXPECT_TRUE(c.same(file()));
+    EXPECT_EQ(Files(dir_), std::vector<std::string>{"playerPreferences.pf"});
+  }
+  // Once it is gone, saves go through again.
+  fs::remove_all(file());
+  SaveLoad::SavePlayerPreferences();
+  SaveLoad::LoadPlayerPreferences();
   EXPECT_EQ(SaveLoad::PlayerCash(), 5);
-  EXPECT_TRUE(fs::is_directory(file()));
-  EXPECT_THROW(SaveLoad::SavePlayerPreferences(), SaveLoadError);
-  EXPECT_TRUE(fs::is_directory(file()));
+}
+
+TEST_F(SaveLoadTest, AFileLongerThanAnySaveIsMovedAsideUnread) {
+  engine::WriteFileAtomically(file(), std::string(kMaxSaveBytes + 1, 'x'));
+  EXPECT_THROW(SaveLoad::LoadPlayerPreferences(), SaveLoadError);
+  EXPECT_EQ(Files(dir_), std::vector<std::string>{"playerPreferences.pf.corrupt-1"});
+}
+
+TEST_F(SaveLoadTest, TemporaryFilesOfKilledSavesAreRemovedAtTheLoad) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string name = "playerPreferences.pf.tmp-";
+  for (const std::string& suffix : {std::to_string(child), std::to_string(::getppid()), std::string("notapid")}) {
+    engine::WriteFileAtomically(dir_ / (name + suffix), "partial");
+  }
+  SaveLoad::LoadPlayerPreferences();
+  // The dead process's file goes; a running process's file and other names stay.
+  EXPECT_EQ(Files(dir_), (std::vector<std::string>{name + std::to_string(::getppid()), name + "notapid"}));
 }
 
 }  // namespace
