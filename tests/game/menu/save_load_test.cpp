@@ -303,7 +303,7 @@ TEST_F(SaveLoadTest, AFileThatExistsButCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(SaveLoad::PlayerCash(), 5);  // play goes on with the values in memory
     EXPECT_THROW(SaveLoad::SavePlayerPreferences(), SaveLoadError);
     EXPECT_TRUE(c.same(file()));
-    EXPECT_EQ(Files(dir_), std::vector<std::string>{"playerPreferences.pf"});
+    EXPECT_EQ(Files(dataDir()), std::vector<std::string>{"playerPreferences.pf"});
   }
   // Once it is gone, saves go through again.
   fs::remove_all(file());
@@ -315,7 +315,7 @@ TEST_F(SaveLoadTest, AFileThatExistsButCannotBeReadIsNeverReplaced) {
 TEST_F(SaveLoadTest, AFileLongerThanAnySaveIsMovedAsideUnread) {
   engine::WriteFileAtomically(file(), std::string(kMaxSaveBytes + 1, 'x'));
   EXPECT_THROW(SaveLoad::LoadPlayerPreferences(), SaveLoadError);
-  EXPECT_EQ(Files(dir_), std::vector<std::string>{"playerPreferences.pf.corrupt-1"});
+  EXPECT_EQ(Files(dataDir()), std::vector<std::string>{"playerPreferences.pf.corrupt-1"});
 }
 
 TEST_F(SaveLoadTest, TemporaryFilesOfKilledSavesAreRemovedAtTheLoad) {
@@ -325,11 +325,11 @@ TEST_F(SaveLoadTest, TemporaryFilesOfKilledSavesAreRemovedAtTheLoad) {
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   const std::string name = "playerPreferences.pf.tmp-";
   for (const std::string& suffix : {std::to_string(child), std::to_string(::getppid()), std::string("notapid")}) {
-    engine::WriteFileAtomically(dir_ / (name + suffix), "partial");
+    engine::WriteFileAtomically(dataDir() / (name + suffix), "partial");
   }
   SaveLoad::LoadPlayerPreferences();
   // The dead process's file goes; a running process's file and other names stay.
-  EXPECT_EQ(Files(dir_), (std::vector<std::string>{name + std::to_string(::getppid()), name + "notapid"}));
+  EXPECT_EQ(Files(dataDir()), (std::vector<std::string>{name + std::to_string(::getppid()), name + "notapid"}));
 }
 
 }  // namespace
