@@ -104,10 +104,7 @@ engine::Vec3 Radar::DotOffset(engine::Vec3 objectPos, engine::Vec3 playerPos, fl
 void Radar::Update() {
   engine::Transform* player = playerPos.get();
   if (!player) {
-    if (!reportedNoPlayer_) {
-      engine::log::Error("Radar: " + object().Path() + ": playerPos is not set; no dots are drawn.");
-      reportedNoPlayer_ = true;
-    }
+    ReportErrorOnce("noPlayer", "playerPos is not set; no dots are drawn.");
     return;
   }
   const engine::Vec3 centre = player->position();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/platform/random.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -48,7 +48,7 @@ const char* const kMaze = R"({
     "rooms": ["@End", "@Straight", "@Corner", "@Tee", "@Cross"], "doors": ["@DoorNS", "@DoorEW"] $GEN}]}]
 })";
 
-class MazeTest : public korvath_test::SceneTest {
+class MazeTest : public korvath_test::GameSceneTest {
  protected:
   MGMazeGenerator& Build(const std::string& fields) {
     Load(Replace(kMaze, "$GEN", fields));
