@@ -11,6 +11,7 @@
 #include "game/enemies/enemy_behaviour.h"
 #include "game/flow/game_manager.h"
 #include "game/input/desktop_input_controller.h"
+#include "game/menu/menu_preview.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
 
@@ -118,12 +119,22 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
     reloadDown_ = false;
   }
 
+  // The menu is played by tapping its buttons.
+  if (rt.FindObjectOfType<Korvath::MenuPreview>(true)) {
+    Release(input);
+    menu_.PollMenu(input);
+    fromMenu_ = true;
+    return;
+  }
+  menu_.FinishClick(input);
+
   engine::SceneObject* p = rt.FindWithTag("Player");
   Korvath::PlayerBehaviour* player = p ? p->GetComponent<Korvath::PlayerBehaviour>() : nullptr;
   engine::Camera* camera = engine::Camera::main();
   Korvath::GameManager* manager = Korvath::GameManager::_Instance.get();
   if (!player || !camera || !player->IsAlive() || (manager && (manager->IsGameStopped() || manager->IsGameEnded()))) {
     Release(input);
+    if (fromMenu_) menu_.PollRunOver(input, player && !player->IsAlive());
     return;
   }
 
@@ -153,6 +164,7 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
   }
   if (!target) {
     Release(input);
+    if (fromMenu_) menu_.PollRunOver(input, false);  // no soldier left: a victory panel may lead on
     return;
   }
 

@@ -7,10 +7,13 @@
 // Each frame it turns the camera towards the nearest soldier in view (else the nearest soldier),
 // walks towards it, fires while the crosshair is on it, reloads an empty magazine, and backs away
 // firing when its health is low. It counts the run's kills, shots and hits for the summary line.
+// In the menu scene the menu pilot taps the buttons (menu_autoplay.h); a run reached from the menu
+// goes back to it once it is over, while a play scene started on its own stays where it ended.
 #include <string>
 #include <vector>
 
 #include "apps/korvath/soldier_tally.h"
+#include "apps/korvath/menu_autoplay.h"
 #include "engine/core/math.h"
 #include "engine/input/input.h"
 
@@ -37,6 +40,8 @@ class AutoplayBot : public engine::InputBackend {
   void SetAxes(engine::InputSystem& input, float vertical, float horizontal);
 
   AutoplayStats stats_;
+  MenuPilot menu_;
+  bool fromMenu_ = false;  // the run began in (or passed through) the menu: a finished run goes back to it
   SoldierTally tally_;
   int lastMagazine_ = -1;
   bool fireHeld_ = false;

@@ -1,6 +1,22 @@
 #pragma once
 // Physics for game code: colliders, rigid bodies, the character mover, wheels, and the world's
-// queries. Implemented over Bullet in engine/physics/detail (game code never sees it).
+// queries. Implemented over Bullet in engine/physics/detail (game code never sees it):
+//   world        the system: the step and the frame hooks
+//   bodies       registration, and each collider placed as a static object, a compound child, a
+//                trigger that follows its body or a character capsule; bullet_shape builds shapes
+//   poses        transforms into Bullet before a step, simulated poses out after it
+//   pair_rules   which two objects may touch (layers, ignored pairs, who moves)
+//   contact_events  trigger and collision events, read after the step and delivered in order
+//   queries      rays, sphere casts, overlaps (query_filter: what a query may report;
+//                shape_tests: a ray or a point against one shape)
+//   character    the character mover; vehicle: wheels on Bullet's raycast vehicle
+//   spatial_index  the three indexes below, kept in step in one place
+//
+// Which index answers which question (the spatial index adds, moves and removes in all three):
+//   Bullet's broadphase: every object; the step's overlapping pairs, the character mover's sweeps
+//     and overlap tests, the sphere cast, waking sleeping bodies where something appeared or went.
+//   The query grid: static colliders; rays and box overlaps of the world's queries.
+//   The mover trees: everything else, one tree per layer and trigger flag; the same queries.
 //
 // Step: the world steps once per fixed step (0.02 s), after the FixedUpdate hooks; at time scale 0
 // no fixed step runs, so physics stands still. Gravity is (0, -9.81, 0) unless the scene says

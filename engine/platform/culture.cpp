@@ -105,27 +105,39 @@ std::string CultureNameFromLocale(std::string locale) {
 
 }  // namespace
 
-// General format "G" with 7 significant digits: the value is rounded to 7 significant digits
-// (to nearest, ties to the even digit, as printf does); with the decimal exponent X of the rounded
-// value, it is written in fixed notation when -5 < X < 7 and as d.dddE+XX otherwise (the exponent
-// signed and at least two digits). Trailing zeros of the fraction are dropped, and the separator
-// goes away with an empty fraction. -0 keeps its sign ("-0") so the text gives back the same bits.
+// General format "G" with 7 significant digits: the exact value is rounded to 7 significant digits
+// to nearest, ties away from zero (779929.25 gives "779929.3"), as the runtime whose preference
+// texts this game shares writes them; with the decimal exponent X of the rounded value, it is
+// written in fixed notation when -5 < X < 7 and as d.dddE+XX otherwise (the exponent signed and
+// at least two digits). Trailing zeros of the fraction are dropped, and the separator goes away
+// with an empty fraction. Zero of either sign is "0".
 std::string Culture::FloatText(float value) const {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  if (value == 0.0f) return "0";
   std::string out = std::signbit(value) ? "-" : "";
-  if (value == 0.0f) return out + "0";
 
-  // "d.dddddde±XX": printf rounds the exact binary value correctly, and the exponent it prints is
-  // the one after rounding (9.9999997e-05 becomes 1.000000e-04).
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.*e", kFloatDigits - 1, std::fabs(static_cast<double>(value)));
+  // Every digit of the float: its exact decimal expansion has at most 112 significant digits, and
+  // printf writes them exactly, so the digits after the seventh decide the rounding by themselves.
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%.*e", 120, std::fabs(static_cast<double>(value)));
   const std::string_view text(buf);
   const auto e = text.find('e');
-  std::string digits;
+  std::string all;
   for (char c : text.substr(0, e))
-    if (IsDigit(c)) digits += c;
+    if (IsDigit(c)) all += c;
   int exponent = std::atoi(buf + e + 1);
+  std::string digits = all.substr(0, kFloatDigits);
+  if (all[kFloatDigits] >= '5') {
+    int i = kFloatDigits - 1;
+    while (i >= 0 && digits[std::size_t(i)] == '9') digits[std::size_t(i--)] = '0';
+    if (i >= 0) {
+      ++digits[std::size_t(i)];
+    } else {
+      digits = "1" + digits.substr(0, kFloatDigits - 1);  // 9999999|5 carries into a new digit
+      ++exponent;
+    }
+  }
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   const std::string sep = DecimalSeparator();

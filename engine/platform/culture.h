@@ -14,11 +14,11 @@ class Culture {
   virtual std::string LongDate(std::chrono::year_month_day day) const = 0;
   /// Decimal separator: "." or ",".
   virtual std::string DecimalSeparator() const = 0;
-  /// General number text of a 32-bit float: shortest of fixed/scientific with 7 significant digits,
-  /// trailing zeros dropped, this culture's decimal separator ("1.5", "0.1", "1E+08", "-2,25").
-  /// Precisely: fixed notation when the decimal exponent X of the rounded value is -5 < X < 7
-  /// ("0.0001", "1234567"), else d.ddddddE+XX ("1E-05", "1.234568E+07"); "NaN", "Infinity",
-  /// "-Infinity"; -0 is "-0".
+  /// General number text of a 32-bit float: shortest of fixed/scientific with 7 significant digits
+  /// (rounded half away from zero), trailing zeros dropped, this culture's decimal separator ("1.5",
+  /// "0.1", "1E+08", "-2,25", "779929.3"). Precisely: fixed notation when the decimal exponent X of
+  /// the rounded value is -5 < X < 7 ("0.0001", "1234567"), else d.ddddddE+XX ("1E-05",
+  /// "1.234568E+07"); "NaN", "Infinity", "-Infinity"; -0 is "0".
   std::string FloatText(float value) const;
   /// Integer text (no group separators).
   std::string IntText(long long value) const;

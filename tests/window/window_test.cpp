@@ -375,6 +375,24 @@ TEST_F(WindowTest, TheModulesDemoShowsItsUi) {
   EXPECT_GE(ExpectHud(l, r.picture), 4);
 }
 
+TEST_F(WindowTest, TheDesktopHostShowsARewardedVideoAndAnswersWhenItEnds) {
+  // A video asked at 0.3 s ends after its 5 s and rewards; a second one is on screen at the end.
+  const fs::path timeline = root_ / "videos.txt";
+  std::ofstream(timeline) << "0.3 host UIData ShowVideo 2\n6.0 host UIData ShowVideo 6\n";
+  const PlayRun r = Play("video", {"--scene", "Menu", "--seconds", "6.5", "--screenshot", "$SHOT", "--input",
+                                   timeline.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("DesktopHost: video \"2\" watched"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("DesktopHost: rewarded video \"6\""), std::string::npos) << r.output;
+  ASSERT_TRUE(r.picture.ok()) << r.output;
+  // The skip button at the lower right and the video's picture in the middle.
+  const uint8_t* skip = r.picture.At(1280 - 32 - 20, 32 + 10);
+  EXPECT_NEAR(skip[0], 72, 6);
+  EXPECT_NEAR(skip[2], 86, 6);
+  const uint8_t* video = r.picture.At(640, 720 * 0.55f);
+  EXPECT_GT(video[2], video[0] + 40) << "the blue picture of the video";
+}
+
 TEST_F(WindowTest, ThePlaySceneShowsTheWorldAndTheHud) {
   if (!fs::exists(content_ / "scenes/Play.json")) GTEST_SKIP() << "there is no play scene (data/scenes/Play.json) yet";
   const std::string walk = (kSource / "tests/window/play_walk.txt").string();

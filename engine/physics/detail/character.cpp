@@ -299,7 +299,7 @@ int PhysicsWorld::MoveCharacter(CharacterController& cc, Vec3 motion) {
   btTransform endT(btQuaternion::getIdentity(), startT.getOrigin() + ToBt(delta));
   s->object->setWorldTransform(endT);
   s->object->setInterpolationWorldTransform(endT);
-  Moved(s->object.get());
+  index_->Moved(*s->object);
   s->poseKey = ChainKey(t, nullptr);
   cc.grounded_ = (flags & CollisionBelow) != 0;
   cc.flags_ = flags;

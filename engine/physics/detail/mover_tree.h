@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "engine/physics/detail/box_tests.h"
 
 namespace engine::physics_detail {
 
@@ -78,5 +79,59 @@ class MoverTree {
   mutable std::vector<std::pair<const btDbvtNode*, float>> rayStack_;
   mutable std::vector<const btDbvtNode*> boxStack_;
 };
+
+// ---- walks ----------------------------------------------------------------------------------------
+
+template <class Visit>
+void MoverTree::WalkRay(const btVector3& from, const btVector3& dir, const float& limit, uint32_t layers,
+                       bool triggers, Visit&& visit) const {
+  const btVector3 inv = InverseDirection(dir);
+  ForTrees(layers, triggers, [&](const btDbvt& tree) {
+    const float t = EnterBox(tree.m_root->volume.Mins(), tree.m_root->volume.Maxs(), from, inv, limit);
+    if (t < 0) return;
+    rayStack_.clear();
+    rayStack_.emplace_back(tree.m_root, t);
+    while (!rayStack_.empty()) {
+      auto [node, enter] = rayStack_.back();
+      rayStack_.pop_back();
+      if (enter > limit) continue;  // a hit found meanwhile is nearer
+      if (node->isleaf()) {
+        visit(static_cast<btCollisionObject*>(node->data));
+        continue;
+      }
+      const btDbvtNode* a = node->childs[0];
+      const btDbvtNode* b = node->childs[1];
+      float ta = EnterBox(a->volume.Mins(), a->volume.Maxs(), from, inv, limit);
+      float tb = EnterBox(b->volume.Mins(), b->volume.Maxs(), from, inv, limit);
+      if (ta >= 0 && tb >= 0 && tb < ta) {
+        std::swap(a, b);
+        std::swap(ta, tb);
+      }
+      // The nearer child goes on top, so it is walked first.
+      if (tb >= 0) rayStack_.emplace_back(b, tb);
+      if (ta >= 0) rayStack_.emplace_back(a, ta);
+    }
+  });
+}
+
+template <class Visit>
+void MoverTree::WalkBox(const btVector3& lo, const btVector3& hi, uint32_t layers, bool triggers,
+                       Visit&& visit) const {
+  ForTrees(layers, triggers, [&](const btDbvt& tree) {
+    boxStack_.clear();
+    boxStack_.push_back(tree.m_root);
+    while (!boxStack_.empty()) {
+      const btDbvtNode* node = boxStack_.back();
+      boxStack_.pop_back();
+      if (!BoxesOverlap(lo, hi, node->volume.Mins(), node->volume.Maxs())) continue;
+      if (node->isleaf()) {
+        visit(static_cast<btCollisionObject*>(node->data));
+      } else {
+        boxStack_.push_back(node->childs[0]);
+        boxStack_.push_back(node->childs[1]);
+      }
+    }
+  });
+}
 
 }  // namespace engine::physics_detail

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics/detail/world.h"
 
 namespace engine::physics_detail {
 namespace {
@@ -72,6 +71,27 @@ void QueryGrid::Build(const std::vector<ColliderState*>& colliders, const std::v
   for (std::size_t i = 0; i < colliders.size(); ++i) Insert(colliders[i], lo[i], hi[i]);
   bigAfterBuild_ = big_.size();
   countAtBuild_ = count_;
+}
+
+void QueryGrid::RebuildIfStale() {
+  if (!Stale()) return;
+  // Each collider once: from the catch-all list, or from the first cell of its footprint.
+  std::vector<ColliderState*> colliders;
+  std::vector<btVector3> lo, hi;
+  auto take = [&](const Item& i) {
+    colliders.push_back(i.collider);
+    lo.push_back(i.lo);
+    hi.push_back(i.hi);
+  };
+  for (const Item& i : big_) take(i);
+  for (int z = 0; z < nz_; ++z) {
+    for (int x = 0; x < nx_; ++x) {
+      for (const Item& i : cells_[static_cast<std::size_t>(z) * nx_ + x]) {
+        if (i.collider->gridX0 == x && i.collider->gridZ0 == z) take(i);
+      }
+    }
+  }
+  Build(colliders, lo, hi);
 }
 
 void QueryGrid::Insert(ColliderState* c, const btVector3& lo, const btVector3& hi) {

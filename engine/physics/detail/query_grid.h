@@ -4,12 +4,15 @@
 // static colliders whose box reaches into it. Colliders too large for the grid (a ground slab) or
 // outside it sit in a short list that every query tests.
 //
-// The world keeps it in step with Bullet: a static collider enters when its object joins the world,
-// leaves when it leaves, and is moved when its pose changes.
+// The spatial index keeps it in step with Bullet: a static collider enters when its object joins
+// the world, leaves when it leaves, and is moved when its pose changes.
 #include <LinearMath/btVector3.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "engine/physics/detail/box_tests.h"
+#include "engine/physics/detail/records.h"
 
 namespace engine::physics_detail {
 
@@ -22,6 +25,8 @@ class QueryGrid {
              const std::vector<btVector3>& hi);
   void Insert(ColliderState* c, const btVector3& lo, const btVector3& hi);
   void Remove(ColliderState* c);
+  /// Builds again from the colliders it holds when that would help (see Stale).
+  void RebuildIfStale();
   /// True when a rebuild would help: many colliders ended up in the catch-all list since the last
   /// build (added outside the grid, or before there was one), or the count has doubled.
   bool Stale() const {
@@ -51,5 +56,75 @@ class QueryGrid {
   std::size_t count_ = 0;
   std::size_t bigAfterBuild_ = 0, countAtBuild_ = 0;
 };
+
+// ---- walks ----------------------------------------------------------------------------------------
+
+template <class Visit>
+void QueryGrid::WalkRay(const btVector3& from, const btVector3& dir, const float& limit, uint32_t stamp,
+                        Visit&& visit) const {
+  const btVector3 inv = InverseDirection(dir);
+  auto test = [&](const Item& i) {
+    if (EnterBox(i.lo, i.hi, from, inv, limit) < 0 || i.collider->queryMark == stamp) return;
+    i.collider->queryMark = stamp;
+    visit(i.collider);
+  };
+  for (const Item& i : big_) test(i);
+  if (nx_ == 0) return;
+  // The ray's path over the grid's rectangle, then column by column (a 2D digital walk).
+  const float x0 = ox_, z0 = oz_, x1 = ox_ + nx_ * cell_, z1 = oz_ + nz_ * cell_;
+  float t0 = 0, t1 = limit;
+  auto clip = [&](float o, float d, float lo, float hi) {
+    if (std::fabs(d) < 1e-12f) return o >= lo && o < hi;
+    float a = (lo - o) / d, b = (hi - o) / d;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    return t0 <= t1;
+  };
+  if (!clip(from.x(), dir.x(), x0, x1) || !clip(from.z(), dir.z(), z0, z1)) return;
+  float px = from.x() + dir.x() * t0, pz = from.z() + dir.z() * t0;
+  int ix = std::clamp(static_cast<int>((px - ox_) / cell_), 0, nx_ - 1);
+  int iz = std::clamp(static_cast<int>((pz - oz_) / cell_), 0, nz_ - 1);
+  const int sx = dir.x() > 0 ? 1 : -1, sz = dir.z() > 0 ? 1 : -1;
+  const float big = BT_LARGE_FLOAT;
+  float tMaxX = std::fabs(dir.x()) < 1e-12f ? big : (ox_ + (ix + (sx > 0)) * cell_ - from.x()) / dir.x();
+  float tMaxZ = std::fabs(dir.z()) < 1e-12f ? big : (oz_ + (iz + (sz > 0)) * cell_ - from.z()) / dir.z();
+  const float dX = std::fabs(dir.x()) < 1e-12f ? big : cell_ / std::fabs(dir.x());
+  const float dZ = std::fabs(dir.z()) < 1e-12f ? big : cell_ / std::fabs(dir.z());
+  while (true) {
+    for (const Item& i : cells_[static_cast<std::size_t>(iz) * nx_ + ix]) test(i);
+    float exit = std::min(tMaxX, tMaxZ);
+    if (exit > limit || exit > t1) return;  // a hit nearer than this column's far side ends the walk
+    if (tMaxX < tMaxZ) {
+      ix += sx;
+      tMaxX += dX;
+      if (ix < 0 || ix >= nx_) return;
+    } else {
+      iz += sz;
+      tMaxZ += dZ;
+      if (iz < 0 || iz >= nz_) return;
+    }
+  }
+}
+
+template <class Visit>
+void QueryGrid::WalkBox(const btVector3& lo, const btVector3& hi, uint32_t stamp, Visit&& visit) const {
+  auto test = [&](const Item& i) {
+    if (!BoxesOverlap(lo, hi, i.lo, i.hi) || i.collider->queryMark == stamp) return;
+    i.collider->queryMark = stamp;
+    visit(i.collider);
+  };
+  for (const Item& i : big_) test(i);
+  if (nx_ == 0) return;
+  int ax = std::clamp(static_cast<int>(std::floor((lo.x() - ox_) / cell_)), 0, nx_ - 1);
+  int az = std::clamp(static_cast<int>(std::floor((lo.z() - oz_) / cell_)), 0, nz_ - 1);
+  int bx = std::clamp(static_cast<int>(std::floor((hi.x() - ox_) / cell_)), 0, nx_ - 1);
+  int bz = std::clamp(static_cast<int>(std::floor((hi.z() - oz_) / cell_)), 0, nz_ - 1);
+  for (int z = az; z <= bz; ++z) {
+    for (int x = ax; x <= bx; ++x) {
+      for (const Item& i : cells_[static_cast<std::size_t>(z) * nx_ + x]) test(i);
+    }
+  }
+}
 
 }  // namespace engine::physics_detail

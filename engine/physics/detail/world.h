@@ -13,12 +13,11 @@
 
 #include "engine/core/runtime.h"
 #include "engine/physics/detail/contact_events.h"
-#include "engine/physics/detail/mover_tree.h"
 #include "engine/physics/detail/pair_rules.h"
-#include "engine/physics/detail/query_grid.h"
 #include "engine/physics/detail/records.h"
 #include "engine/physics/detail/scene_settings.h"
 #include "engine/physics/detail/shape.h"
+#include "engine/physics/detail/spatial_index.h"
 #include "engine/physics/detail/vehicle.h"
 #include "engine/physics/physics.h"
 
@@ -121,8 +120,6 @@ class PhysicsWorld : public System {
   void RemoveBodyFromWorld(BodyState& b);
   void RebuildVehicle(BodyState& b);
   void RemoveVehicle(BodyState& b);
-  void WakeAround(const btVector3& aabbMin, const btVector3& aabbMax);
-  void ReAdd(btCollisionObject* object);
   ShapeKey KeyOf(const Collider& c) const;
   /// Builds the collider's shape if it changed and attaches it to the body it belongs to now.
   void Place(ColliderState& s);
@@ -148,22 +145,6 @@ class PhysicsWorld : public System {
   void SurfaceRay(const btVector3& origin, float length, const std::function<bool(const ColliderState&)>& filter,
                   std::vector<RayHitRaw>& hits);
   float QueryLength(Vec3 origin, float maxDistance) const;
-  /// Calls visit(object) for every collision object whose box the ray may reach before `limit`
-  /// (static colliders from the grid, moving ones from `movers_`).
-  template <class Visit>
-  void ForEachRayCandidate(const btVector3& from, const btVector3& dir, const float& limit, LayerMask mask,
-                           bool triggers, Visit&& visit);
-  /// Calls visit(object) for every collision object whose box overlaps lo..hi.
-  template <class Visit>
-  void ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, LayerMask mask, bool triggers, Visit&& visit);
-  void RebuildGridIfStale();
-  void AddMover(btCollisionObject* o, MoverTree::Group group) { movers_.Insert(o, group); }
-  void RemoveMover(btCollisionObject* o) { movers_.Remove(o); }
-  /// After an object's pose changed: its broadphase box and its leaf for queries follow.
-  void Moved(btCollisionObject* o) {
-    world_->updateSingleAabb(o);
-    movers_.Update(o);
-  }
   /// After a simulation step: the leaves of the bodies it moved follow them.
   void BodiesMoved();
   RaycastHit MakeHit(const RayHitRaw& raw) const;
@@ -191,9 +172,7 @@ class PhysicsWorld : public System {
   float lastStep_ = 0.02f;
   uint64_t bodySerial_ = 0;
   uint64_t wheelSerial_ = 0;
-  QueryGrid grid_;                        // static colliders, for queries
-  MoverTree movers_;                      // every other object in the world, for queries
-  uint32_t queryStamp_ = 0;
+  std::unique_ptr<SpatialIndex> index_;  // where the objects are, for Bullet and the queries
   std::vector<RayHitRaw> rayScratch_;
 };
 

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FloatCase{1.5f, "1.5", "1,5", true}, FloatCase{0.1f, "0.1", "0,1", true},
         FloatCase{-2.25f, "-2.25", "-2,25", true}, FloatCase{0.0f, "0", "0", true},
-        FloatCase{-0.0f, "-0", "-0", true}, FloatCase{100.0f, "100", "100", true},
+        FloatCase{-0.0f, "0", "0", false}, FloatCase{100.0f, "100", "100", true},
         FloatCase{123.456f, "123.456", "123,456", true},
         // Seven digits stay in fixed notation; an eighth digit switches to scientific.
         FloatCase{1234567.0f, "1234567", "1234567", true}, FloatCase{9999999.0f, "9999999", "9999999", true},
@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Rounding to seven digits can carry into a new leading digit, which decides the notation.
         FloatCase{9.9999997e-5f, "0.0001", "0,0001", false},
         FloatCase{3.14159265f, "3.141593", "3,141593", false},
+        // An exact tie at the eighth digit rounds away from zero, whatever the parity of the seventh.
+        FloatCase{779929.25f, "779929.3", "779929,3", false}, FloatCase{-779929.25f, "-779929.3", "-779929,3", false},
+        FloatCase{12345.125f, "12345.13", "12345,13", false}, FloatCase{8388606.5f, "8388607", "8388607", false},
+        FloatCase{779929.1875f, "779929.2", "779929,2", false},  // the float just below the tie
         FloatCase{FLT_MAX, "3.402823E+38", "3,402823E+38", false},
         FloatCase{std::numeric_limits<float>::denorm_min(), "1.401298E-45", "1,401298E-45", false},
         FloatCase{std::numeric_limits<float>::quiet_NaN(), "NaN", "NaN", false},

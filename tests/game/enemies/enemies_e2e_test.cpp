@@ -80,6 +80,12 @@ TEST_F(EnemiesEndToEnd, AutoplayKillsSoldiersForFiveCashEachWithoutAnError) {
   EXPECT_EQ(r["kills"], kills) << r.dump();
   EXPECT_EQ(r["errors"], 0);
   EXPECT_EQ(r["player"]["weapon"], "Ak");
+
+  // The soldiers are met early: within 20 s the bot has killed one.
+  const std::string quick = std::string("'") + KORVATH_BINARY + "' sim --scene Play --autoplay --seconds 20 --seed 7" +
+                            " --data-dir '" + dataDir().string() + "' --report '" + report.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(quick.c_str()), 0) << quick;
+  EXPECT_GE(nlohmann::json::parse(engine::ReadFile(report))["kills"].get<int>(), 1);
 }
 
 /// Shots and hits that one soldier standing 8 m ahead took before it died, under a timeline.

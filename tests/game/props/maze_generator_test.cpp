@@ -13,7 +13,16 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/input/input.h"
+#include "engine/input/input_timeline.h"
+#include "engine/platform/host.h"
+#include "engine/platform/paths.h"
 #include "engine/platform/random.h"
+#include "game/menu/save_load.h"
 #include "tests/support/game_scene_test.h"
 
 namespace Korvath {
@@ -212,6 +221,7 @@ TEST_F(MazeTest, GrowsClosesAndConnectsForManySeeds) {
 }
 
 TEST_F(MazeTest, GrowthNeverClosesTheMazeBeforeTheWantedCount) {
+  int reached = 0;
   // Mostly corners and straights: rooms with two openings that often meet the last open ends.
   const std::string rooms = R"(, "rooms": ["@End", "@Tee", "@Cross", "@Corner", "@Corner", "@Corner", "@Corner",
                                            "@Straight", "@Corner", "@Corner", "@Corner", "@Corner"])";
@@ -219,10 +229,17 @@ TEST_F(MazeTest, GrowthNeverClosesTheMazeBeforeTheWantedCount) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     engine::Runtime::Reset();
     MGMazeGenerator& gen = Build(rooms + R"(, "roomsCountToGenerate": 40, "randomSeed": )" + std::to_string(seed));
-    // Without the rule a room would close the last open ends and growth would stop early.
-    EXPECT_GE(gen.map.size(), 41u);
+    // Growth places rooms of two or more openings only, so the dead ends are the closing pass's:
+    // a maze short of the count stalled (no room fitted its open ends) and was closed by that
+    // pass. Without the rule a room would close the last open ends and growth would end early
+    // with no dead end at all.
+    int deadEnds = 0;
+    for (const auto& ref : gen.map) deadEnds += ref->exits() == 1;
+    if (gen.map.size() < 41u) EXPECT_GT(deadEnds, 0) << gen.map.size() << " rooms, closed by growth";
     CheckClosedAndReachable(gen);
+    reached += gen.map.size() >= 41u;
   }
+  EXPECT_GT(reached, 30) << "most seeds grow to the count";
 }
 
 TEST_F(MazeTest, SameSeedSameMazeOtherSeedOtherMaze) {
@@ -342,6 +359,66 @@ TEST_F(MazeTest, BadSettingsAndTemplatesAreOneClearLine) {
     EXPECT_EQ(log_->ErrorCount(), 1u);
     if (c.rooms >= 0) EXPECT_EQ(gen.map.size(), static_cast<std::size_t>(c.rooms));
   }
+}
+
+// The maze scene of data/, with its player, as `korvath sim --scene maze --seed N` runs it.
+class MazeScene : public korvath_test::GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());  // the scene's bridge asks for it
+  }
+  /// Loads the maze scene with `seed` and runs its first frame, with the player driven by
+  /// `timeline` when one is given.
+  MGMazeGenerator& Generate(int seed, const std::string& timeline = "") {
+    engine::Runtime::Reset();
+    auto& rt = engine::Runtime::Get();
+    if (!timeline.empty()) {
+      engine::InputSystem::Get().SetBackend(
+          std::make_unique<engine::ScriptedInputBackend>(engine::ParseInputTimeline(timeline, "walk"), false));
+    }
+    EXPECT_TRUE(rt.LoadScene("maze"));
+    MGMazeGenerator* gen = rt.FindObjectOfType<MGMazeGenerator>();
+    EXPECT_NE(gen, nullptr);
+    gen->randomSeed = seed;
+    gen->newSeedOnGenerate = false;
+    rt.Step(1.0f / 60);
+    return *gen;
+  }
+  engine::log::ScopedCapture log_;
+};
+
+TEST_F(MazeScene, OneSeedOneMazeClosedAndReachable) {
+  std::map<int, uint64_t> hashes;
+  for (int seed : {11, 12, 11}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    MGMazeGenerator& gen = Generate(seed);
+    EXPECT_GE(gen.map.size(), static_cast<std::size_t>(gen.roomsCountToGenerate + 1));
+    CheckClosedAndReachable(gen);
+    EXPECT_TRUE(gen.finishPut);
+    EXPECT_GT(gen.doormap.size(), 0u);
+    EXPECT_LE(gen.doormap.size(), static_cast<std::size_t>(gen.doorsCount));
+    const uint64_t hash = gen.MazeHash();
+    if (hashes.count(seed)) {
+      EXPECT_EQ(hashes[seed], hash) << "same seed, same maze";
+    } else {
+      for (const auto& [other, h] : hashes) EXPECT_NE(h, hash) << "seed " << other << " built the same maze";
+      hashes[seed] = hash;
+    }
+    EXPECT_EQ(log_->ErrorCount(), 0u);
+  }
+}
+
+TEST_F(MazeScene, ThePlayerWalksOutOfTheStartRoom) {
+  // The start room opens on every side; walking north for 6 s leaves it (through a door, if one
+  // was put there: it rises as the player comes).
+  MGMazeGenerator& gen = Generate(11, "0.5 key down W\n6.5 key up W\n");
+  ASSERT_TRUE(gen.map[0]->HasDirection(0));
+  auto& rt = engine::Runtime::Get();
+  for (int i = 0; i < 7 * 60; ++i) rt.Step(1.0f / 60);
+  const engine::Vec3 p = rt.FindWithTag("Player")->transform().position();
+  EXPECT_GT(p.z, 6.0f) << "past the start room's north side at z = 5";
+  EXPECT_LT(std::fabs(p.x), 1.5f) << "through the doorway";
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// The menu part of `korvath sim --autoplay`: it plays the menu scene as a person would, by
+// tapping the real buttons (found by the operation they are bound to, clicked at their centre
+// by their scene path). It reads the screen: which panel is shown, the cash, the shop's weapons
+// with their prices and the ammunition of the owned ones.
+//
+// Home: play. Settings: back. Locations: the newest unlocked level (the highest level button
+// that takes a click). Shop: the most expensive weapon the cash buys, else the most expensive
+// owned one, with ammunition bought while it is low; then start, declining the weapon-trial offer
+// once its decline control shows. With no weapon owned and none affordable it watches the
+// shop's video for cash. Notices are closed, the not-enough-cash offer declined.
+//
+// In a play scene, once the run is over (the player dead, or a victory panel with its way on
+// shown) it taps the control that leads back to the menu.
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/input/input.h"
+
+#include "engine/core/object.h"
+
+namespace engine {
+class SceneObject;
+}
+namespace Korvath {
+class MenuPreview;
+}
+
+namespace korvath_app {
+
+class MenuPilot {
+ public:
+  /// One frame in the menu scene.
+  void PollMenu(engine::InputSystem& input);
+  /// One frame in a play scene whose run is over: back to the menu.
+  void PollRunOver(engine::InputSystem& input, bool playerDead);
+  /// Lifts a finger that went down in the previous frame; true when it did (nothing else this frame).
+  bool FinishClick(engine::InputSystem& input);
+
+  int clicks() const { return clicks_; }
+
+ private:
+  /// Taps the object now (up in the next frame) and waits a moment before the next action.
+  bool Click(engine::InputSystem& input, const engine::SceneObject& target);
+  void Shop(engine::InputSystem& input);
+
+  engine::Ref<Korvath::MenuPreview> menu_;  // the menu last seen
+  bool fingerDown_ = false;
+  engine::Vec2 fingerAt_;
+  double nextActionAt_ = 0;
+  int clicks_ = 0;
+  int ammoBoughtInVisit_ = 0;
+};
+
+}  // namespace korvath_app

@@ -1,0 +1,202 @@
+// Poses between the scene's transforms and Bullet's objects: what moved since the last look goes
+// in before a step (teleports, kinematic targets), and what the simulation moved comes out after it.
+// A transform chain's versions hashed together say whether anything on it moved.
+#include "engine/physics/detail/world.h"
+
+#include "engine/platform/log.h"
+
+namespace engine::physics_detail {
+namespace {
+
+/// Combines a value into a hash; every input bit reaches every output bit.
+uint64_t Mix(uint64_t h, uint64_t v) {
+  uint64_t x = h ^ (v + 0x9e3779b97f4a7c15ull);
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  x ^= x >> 31;
+  return x;
+}
+
+/// Dynamic bodies whose box overlaps a region (to wake them when support goes away).
+struct WakeCallback : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (auto* rb = btRigidBody::upcast(o); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
+    return true;
+  }
+};
+
+}  // namespace
+
+uint64_t PhysicsWorld::ChainKey(const Transform& t, const Transform* stop) const {
+  uint64_t h = 0;
+  for (const Transform* p = &t; p && p != stop; p = p->parent()) {
+    h = Mix(h, reinterpret_cast<uintptr_t>(p));
+    h = Mix(h, p->version());
+  }
+  return h | 1;
+}
+
+bool PhysicsWorld::ColliderWorldPose(ColliderState& s, btTransform& out) {
+  Vec3 p;
+  Quat q;
+  ShapeWorldPose(*s.collider, s.desc, p, q);
+  if (!Finite(p) || !Finite(q)) {
+    if (!s.badPoseReported) {
+      Report(*s.collider, "position", "the object's pose " + Format(p) + " is not finite; the collider keeps its last pose");
+      s.badPoseReported = true;
+    }
+    return false;
+  }
+  s.badPoseReported = false;
+  out = MakeTransform(p, q);
+  return true;
+}
+
+void PhysicsWorld::SyncPoses(float step, bool afterMove) {
+  (void)afterMove;
+  for (auto& sp : colliders_) {
+    ColliderState& s = *sp;
+    if (!s.inWorld || !s.object || s.entry.kind == Entry::kAttachedTrigger) continue;
+    uint64_t key = ChainKey(s.collider->transform(), nullptr);
+    if (key == s.poseKey) continue;
+    s.poseKey = key;
+    btTransform t;
+    if (!ColliderWorldPose(s, t)) continue;
+    if (s.entry.kind == Entry::kStatic) {
+      index_->MoveStatic(s, t);
+      continue;
+    }
+    s.object->setWorldTransform(t);
+    s.object->setInterpolationWorldTransform(t);
+    index_->Moved(*s.object);
+  }
+  for (auto& bp : bodies_) {
+    BodyState& b = *bp;
+    if (!b.inWorld) continue;
+    Transform& t = b.rb->transform();
+    // A collider that moved within the body: rebuild the body's shape.
+    for (ColliderState* c : b.children) {
+      if (ChainKey(c->collider->transform(), &t) != c->poseKey) b.structureDirty = true;
+    }
+    for (ColliderState* c : b.triggers) {
+      if (ChainKey(c->collider->transform(), &t) != c->poseKey) b.structureDirty = true;
+    }
+    if (b.structureDirty) {
+      RebuildBody(b);
+      if (!b.inWorld) continue;
+    }
+    uint64_t key = ChainKey(t, nullptr);
+    bool moved = key != b.poseKey || b.movePosition || b.moveRotation;
+    if (b.kinematic) {
+      btTransform current = b.body->getWorldTransform();
+      btTransform target = current;
+      if (moved) {
+        Vec3 p = b.movePosition.value_or(t.position());
+        Quat q = b.moveRotation.value_or(t.rotation());
+        if (!Finite(p) || !Finite(q)) {
+          Report(*b.rb, "position", "the requested pose " + Format(p) + " is not finite; the body stays where it is");
+          b.movePosition.reset();
+          b.moveRotation.reset();
+          b.poseKey = key;
+        } else {
+          target = MakeTransform(p, q) * btTransform(btQuaternion::getIdentity(), ToBt(b.com));
+        }
+      }
+      bool teleport = key != b.poseKey && !b.movePosition && !b.moveRotation;
+      b.body->setWorldTransform(target);
+      if (teleport) b.body->setInterpolationWorldTransform(target);  // no speed from a teleport
+      if (moved) index_->Moved(*b.body);  // queries before the next step see it where it went
+      btVector3 lin, ang;
+      btTransformUtil::calculateVelocity(b.body->getInterpolationWorldTransform(), target, step, lin, ang);
+      b.kinematicVelocity = FromBt(lin);
+      b.kinematicAngular = FromBt(ang) * kRad2Deg;
+      b.poseKey = key;
+    } else if (moved) {
+      Vec3 p = b.movePosition.value_or(t.position());
+      Quat q = b.moveRotation.value_or(t.rotation());
+      b.movePosition.reset();
+      b.moveRotation.reset();
+      b.poseKey = key;
+      if (!Finite(p) || !Finite(q)) {
+        Report(*b.rb, "position", "the object's pose " + Format(p) + " is not finite; the body keeps its last pose");
+        continue;
+      }
+      btTransform target = MakeTransform(p, q) * btTransform(btQuaternion::getIdentity(), ToBt(b.com));
+      b.body->setWorldTransform(target);
+      b.body->setInterpolationWorldTransform(target);
+      b.body->activate(true);
+      index_->Moved(*b.body);
+    }
+    UpdateAttachedTriggers(b);
+  }
+}
+
+void PhysicsWorld::UpdateAttachedTriggers(BodyState& b) {
+  for (ColliderState* c : b.triggers) {
+    if (!c->inWorld) continue;
+    btTransform w = b.body->getWorldTransform() * c->localToBody;
+    c->object->setWorldTransform(w);
+    c->object->setInterpolationWorldTransform(w);
+    index_->Moved(*c->object);
+  }
+}
+
+void PhysicsWorld::ApplyForces(float step) {
+  for (auto& bp : bodies_) {
+    BodyState& b = *bp;
+    if (!b.inWorld || b.kinematic) {
+      b.force = {};
+      b.torque = {};
+      continue;
+    }
+    if (b.force.SqrLength() > 0 || b.torque.SqrLength() > 0) {
+      b.body->activate(true);
+      b.body->applyCentralImpulse(ToBt(b.force * step));
+      b.body->applyTorqueImpulse(ToBt(b.torque * step));
+    }
+    b.force = {};
+    b.torque = {};
+  }
+}
+
+void PhysicsWorld::WriteBack() {
+  for (auto& bp : bodies_) {
+    BodyState& b = *bp;
+    if (!b.inWorld) continue;
+    Transform& t = b.rb->transform();
+    if (b.kinematic) {
+      if (b.movePosition || b.moveRotation) {
+        btTransform obj = b.body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), ToBt(-b.com));
+        t.SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()));
+        b.movePosition.reset();
+        b.moveRotation.reset();
+        b.poseKey = ChainKey(t, nullptr);
+      }
+      UpdateAttachedTriggers(b);
+      continue;
+    }
+    btRigidBody& body = *b.body;
+    const btTransform& w = body.getWorldTransform();
+    bool finite = Finite(FromBt(w.getOrigin())) && Finite(FromBt(w.getRotation())) &&
+                  Finite(FromBt(body.getLinearVelocity())) && Finite(FromBt(body.getAngularVelocity()));
+    if (!finite) {
+      log::Error(b.rb->DebugName() + ": the simulation produced a non-finite pose or velocity; the body is put back at rest");
+      body.setWorldTransform(b.lastGood);
+      body.setInterpolationWorldTransform(b.lastGood);
+      body.setLinearVelocity(btVector3(0, 0, 0));
+      body.setAngularVelocity(btVector3(0, 0, 0));
+    }
+    b.lastGood = body.getWorldTransform();
+    if (!body.isActive() && finite) continue;  // asleep: nothing moved
+    btTransform obj = body.getWorldTransform() * btTransform(btQuaternion::getIdentity(), ToBt(-b.com));
+    t.SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()).Normalized());
+    b.poseKey = ChainKey(t, nullptr);
+    index_->Moved(body);  // queries between steps see where the body went
+    UpdateAttachedTriggers(b);
+  }
+}
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,83 @@
+#include "engine/physics/detail/spatial_index.h"
+
+namespace engine::physics_detail {
+namespace {
+
+constexpr int kAllGroups = -1;
+
+/// Dynamic bodies whose box overlaps a region (to wake them when support goes away).
+struct WakeCallback : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (auto* rb = btRigidBody::upcast(o); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
+    return true;
+  }
+};
+
+}  // namespace
+
+void SpatialIndex::AddOwnObject(ColliderState& s) {
+  btCollisionObject& o = *s.object;
+  world_.addCollisionObject(&o, kAllGroups, kAllGroups);
+  if (s.entry.kind == Entry::kStatic) {
+    btVector3 lo, hi;
+    s.shape->getAabb(o.getWorldTransform(), lo, hi);
+    grid_.Insert(&s, lo, hi);
+    WakeAround(lo, hi);  // a sleeping body it appears in or under takes notice
+  } else {
+    movers_.Insert(&o, {s.layer, s.trigger, false});
+  }
+}
+
+void SpatialIndex::RemoveOwnObject(ColliderState& s) {
+  btCollisionObject& o = *s.object;
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  world_.removeCollisionObject(&o);
+  grid_.Remove(&s);
+  movers_.Remove(&o);
+  WakeAround(lo, hi);
+}
+
+void SpatialIndex::AddBody(btRigidBody& body, const MoverTree::Group* group) {
+  world_.addRigidBody(&body, kAllGroups, kAllGroups);
+  if (group) movers_.Insert(&body, *group);
+}
+
+void SpatialIndex::RemoveBody(btRigidBody& body) {
+  btVector3 lo, hi;
+  body.getAabb(lo, hi);
+  world_.removeRigidBody(&body);
+  movers_.Remove(&body);
+  WakeAround(lo, hi);
+}
+
+void SpatialIndex::MoveStatic(ColliderState& s, const btTransform& pose) {
+  btCollisionObject& o = *s.object;
+  btVector3 lo, hi;
+  s.shape->getAabb(o.getWorldTransform(), lo, hi);
+  o.setWorldTransform(pose);
+  o.setInterpolationWorldTransform(pose);
+  world_.updateSingleAabb(&o);
+  WakeAround(lo, hi);
+  s.shape->getAabb(pose, lo, hi);
+  WakeAround(lo, hi);
+  grid_.Insert(&s, lo, hi);
+}
+
+void SpatialIndex::Refilter(btCollisionObject& o) {
+  if (auto* rb = btRigidBody::upcast(&o)) {
+    world_.removeRigidBody(rb);
+    world_.addRigidBody(rb, kAllGroups, kAllGroups);
+  } else {
+    world_.removeCollisionObject(&o);
+    world_.addCollisionObject(&o, kAllGroups, kAllGroups);
+  }
+}
+
+void SpatialIndex::WakeAround(const btVector3& lo, const btVector3& hi) {
+  WakeCallback cb;
+  world_.getBroadphase()->aabbTest(lo - btVector3(0.05f, 0.05f, 0.05f), hi + btVector3(0.05f, 0.05f, 0.05f), cb);
+}
+
+}  // namespace engine::physics_detail

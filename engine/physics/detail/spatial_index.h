@@ -1,0 +1,101 @@
+#pragma once
+// Where the world's collision objects are, for everyone who asks: the one place that adds, moves
+// and removes them, so that Bullet's broadphase and the two query indexes never disagree.
+//
+//   Bullet's broadphase (btDbvtBroadphase): every object in the world. Answers which pairs of boxes
+//     overlap (the step's contacts and triggers), the character mover's sweeps and overlap tests,
+//     the sphere cast, and which sleeping bodies to wake where something appeared or went.
+//   The query grid (QueryGrid): static colliders only. Answers the rays and the box overlaps of
+//     the world's queries (Raycast, OverlapSphere, wheel rays) for the static part of the level.
+//   The mover trees (MoverTree): everything that is not static, one tree per layer and trigger
+//     flag. Answers the same queries for the moving part, skipping the layers a query is blind to.
+//
+// The world calls Add* when an object joins Bullet's world, Moved* after it set a new pose, and
+// Remove* before it leaves; after each simulation step, AfterSimulation follows the bodies Bullet
+// moved. Nothing else touches the three.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+
+#include "engine/physics/detail/box_tests.h"
+#include "engine/physics/detail/mover_tree.h"
+#include "engine/physics/detail/query_grid.h"
+#include "engine/physics/detail/records.h"
+
+namespace engine::physics_detail {
+
+class SpatialIndex {
+ public:
+  explicit SpatialIndex(btDiscreteDynamicsWorld& world) : world_(world) {}
+  SpatialIndex(const SpatialIndex&) = delete;
+  SpatialIndex& operator=(const SpatialIndex&) = delete;
+
+  /// A collider's own object (pose set) joins the world: a static one goes in the grid and wakes
+  /// the sleeping bodies where it appears, any other in the tree of its layer.
+  void AddOwnObject(ColliderState& s);
+  void RemoveOwnObject(ColliderState& s);
+  /// A body joins the world; `group` is the tree of its solid colliders (none: nothing a query could hit).
+  void AddBody(btRigidBody& body, const MoverTree::Group* group);
+  void RemoveBody(btRigidBody& body);
+  /// After a moving object's pose changed: its broadphase box and its tree leaf follow.
+  void Moved(btCollisionObject& o) {
+    world_.updateSingleAabb(&o);
+    movers_.Update(&o);
+  }
+  /// Puts a static collider's object at `pose`, waking what it leaves and what it comes to.
+  void MoveStatic(ColliderState& s, const btTransform& pose);
+  /// After a simulation step: the leaves of the active dynamic bodies follow them.
+  void AfterSimulation(btRigidBody& body) { movers_.Update(&body); }
+  /// Removes and adds the object again, so that the broadphase asks the pair rules afresh.
+  void Refilter(btCollisionObject& o);
+  /// Wakes the dynamic bodies whose box overlaps lo..hi (grown by a few centimetres).
+  void WakeAround(const btVector3& lo, const btVector3& hi);
+
+  /// Calls visit(object) for every collision object whose box the ray from `from` along unit
+  /// `dir` may reach before `limit` (static colliders from the grid, moving ones from the trees of
+  /// the mask's layers); `limit` may shrink during the walk. Each object is visited once.
+  template <class Visit>
+  void ForEachRayCandidate(const btVector3& from, const btVector3& dir, const float& limit, LayerMask mask,
+                           bool triggers, Visit&& visit);
+  /// Calls visit(object) for every collision object whose box overlaps lo..hi.
+  template <class Visit>
+  void ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, LayerMask mask, bool triggers, Visit&& visit);
+
+  /// Objects known to each index (tests check that they agree and that removals leave nothing).
+  std::size_t staticCount() const { return grid_.size(); }
+  std::size_t moverCount() const { return movers_.size(); }
+  int bulletCount() const { return world_.getNumCollisionObjects(); }
+
+ private:
+  btDiscreteDynamicsWorld& world_;
+  QueryGrid grid_;
+  MoverTree movers_;
+  uint32_t queryStamp_ = 0;
+};
+
+template <class Visit>
+void SpatialIndex::ForEachRayCandidate(const btVector3& from, const btVector3& dir, const float& limit,
+                                       LayerMask mask, bool triggers, Visit&& visit) {
+  grid_.RebuildIfStale();
+  const uint32_t stamp = ++queryStamp_;
+  grid_.WalkRay(from, dir, limit, stamp, [&](ColliderState* c) { visit(c->object.get()); });
+  const btVector3 inv = InverseDirection(dir);
+  movers_.WalkRay(from, dir, limit, mask.bits, triggers, [&](btCollisionObject* o) {
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (EnterBox(p->m_aabbMin, p->m_aabbMax, from, inv, limit) >= 0) visit(o);
+  });
+}
+
+template <class Visit>
+void SpatialIndex::ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, LayerMask mask, bool triggers,
+                                       Visit&& visit) {
+  grid_.RebuildIfStale();
+  const uint32_t stamp = ++queryStamp_;
+  grid_.WalkBox(lo, hi, stamp, [&](ColliderState* c) { visit(c->object.get()); });
+  movers_.WalkBox(lo, hi, mask.bits, triggers, [&](btCollisionObject* o) {
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (BoxesOverlap(lo, hi, p->m_aabbMin, p->m_aabbMax)) visit(o);
+  });
+}
+
+}  // namespace engine::physics_detail
