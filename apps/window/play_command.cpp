@@ -9,7 +9,7 @@
 // --seconds S runs S seconds at a fixed 60 frames per second and ends; with --screenshot FILE the
 // last frame is written to FILE (for automated checks).
 // --timedemo FILE plays the timeline FILE at fixed 1/60 s game steps as fast as the window allows,
-// to its last event, and prints the frame-time figures. --gles opens an OpenGL ES 3.0 context
+// to its last event, with the debug keys on, and prints the frame-time figures. --gles opens an OpenGL ES 3.0 context
 // instead of OpenGL 3.3 core; --no-shadows draws the world without the sun's shadows.
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -312,7 +312,8 @@ int RunPlay(const std::vector<std::string>& input) {
 
   // ---- the game -----------------------------------------------------------------------------------
   Korvath::InputControllerSelector::SetTouchControls(o.touch);
-  Korvath::DebugKeys::SetEnabled(o.cheats);
+  // A timedemo's timeline keeps the player alive with the debug keys (B refills health).
+  Korvath::DebugKeys::SetEnabled(o.cheats || !o.timedemo.empty());
   engine::Runtime::Reset();
   engine::Runtime& rt = engine::Runtime::Get();
   std::optional<RunReport> report;

@@ -40,9 +40,12 @@ const char* const kYard = R"({
        {"type": "CharacterController", "height": 1.8, "radius": 0.5, "center": [0, 0.9, 0]},
        {"type": "Animator", "controller": "player"},
        {"type": "PlayerBehaviour", "cameraBehaviour": "#rig", "skin": "#skin",
-        "weaponSettings": {"allWeapons": ["#ak"], "weapon": "#ak"}}],
+        "weaponSettings": {"allWeapons": ["#ak"], "weapon": "#ak", "grenadePrefab": "@HandGrenade",
+                           "grenadePosition": "#grip", "grenadeArmParent": "#hand"}}],
      "children": [
        {"name": "Skin", "id": "skin"},
+       {"name": "Hand", "id": "hand", "position": [0.3, 1.3, 0.2]},
+       {"name": "Grip", "id": "grip", "position": [0.3, 1.4, 0.3]},
        {"name": "Ak", "id": "ak", "tag": "Ak", "position": [0.3, 1.4, 0.4],
         "components": [{"type": "PlayerWeapon", "bulletPrefab": "@PlayerBullet_Ak", "bulletPosition": "#muzzle"}],
         "children": [{"name": "Muzzle", "id": "muzzle", "position": [0, 0, 0.5]}]}]},

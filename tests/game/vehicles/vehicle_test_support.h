@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the car, grenade and helicopter tests: a flat yard with the real engine parts (physics,
 // the character mover, the animator running data/anim/player.json), the game manager, the real
-// player carrying one gun, the follow camera, an input controller whose car axes, use request and
+// player carrying one gun and grenades, the follow camera, an input controller whose car axes, use request and
 // aim target the test writes, and whatever the test adds (cars from the library templates, walls,
 // soldiers).
 #include <gtest/gtest.h>
@@ -44,6 +44,9 @@ class VehicleTestInput : public InputController {
     fireShootAt = target ? target->transform().position() : engine::Vec3{};
   }
   void PressUse() { isUsePressed = true; }
+  /// The grenade button: pressed (take one in hand) and released (throw it).
+  void TakeGrenade() { isGrenadeThrowingStart = true; }
+  void ThrowGrenade() { isGrenadeThrow = true; }
   bool usePending() const { return isUsePressed; }
 
   int getIns = 0;
