@@ -19,6 +19,7 @@
 #include "game/flow/game_manager.h"
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
+#include "tests/support/game_scene_test.h"
 #include "tests/support/play_scene.h"
 
 namespace {
@@ -26,22 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using engine::KeyCode;
 
-class PlaySceneFaults : public ::testing::Test {
+class PlaySceneFaults : public korvath_test::GameSceneTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("korvath-play-faults-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    engine::SetDataDirectory(dir_);
-    Korvath::SaveLoad::ResetForTests();
-    engine::Runtime::Reset();
-  }
-  void TearDown() override {
-    engine::SetTimeScale(1);
-    engine::Runtime::Reset();
-    Korvath::SaveLoad::ResetForTests();
-    engine::SetDataDirectory("");
-    fs::remove_all(dir_);
-  }
   /// The play scene without soldiers, the player and the camera rig at `at`, facing +z.
   void Load(const nlohmann::json& at) {
     nlohmann::json scene = korvath_test::PlaySceneWithoutSoldiers();
@@ -72,7 +59,6 @@ class PlaySceneFaults : public ::testing::Test {
   }
 
   Korvath::PlayerBehaviour* player = nullptr;
-  fs::path dir_;
 };
 
 /// True when the soldier's chest is on the screen and nothing solid stands between it and the camera.

@@ -16,14 +16,14 @@
 #include "game/props/rain_material_parameter.h"
 #include "game/props/rotate_object.h"
 #include "game/props/uvw_animated.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
 
 using engine::Vec3;
 
-class AmbientTest : public korvath_test::SceneTest {};
+class AmbientTest : public korvath_test::GameSceneTest {};
 
 TEST_F(AmbientTest, DoorRisesWithTheApproachNoFasterThanItsSpeedAndSinksBack) {
   struct Case {

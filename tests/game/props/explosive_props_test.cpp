@@ -14,7 +14,7 @@
 #include "game/props/destructible_props.h"
 #include "game/props/leak_fire_after_explosion.h"
 #include "game/props/triggerer_explosion.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -28,7 +28,7 @@ std::size_t CountNamed(const std::string& name) {
   return n;
 }
 
-class ExplosivePropsTest : public korvath_test::SceneTest {
+class ExplosivePropsTest : public korvath_test::GameSceneTest {
  protected:
   /// A barrel (Field or not) and a hitter tagged "Axe" (or not); the explosion template is "Boom".
   void LoadBarrel(bool field, const std::string& hitterTag = "Axe") {

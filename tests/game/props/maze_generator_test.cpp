@@ -23,7 +23,7 @@
 #include "engine/platform/paths.h"
 #include "engine/platform/random.h"
 #include "game/menu/save_load.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -57,7 +57,7 @@ const char* const kMaze = R"({
     "rooms": ["@End", "@Straight", "@Corner", "@Tee", "@Cross"], "doors": ["@DoorNS", "@DoorEW"] $GEN}]}]
 })";
 
-class MazeTest : public korvath_test::SceneTest {
+class MazeTest : public korvath_test::GameSceneTest {
  protected:
   MGMazeGenerator& Build(const std::string& fields) {
     Load(Replace(kMaze, "$GEN", fields));
@@ -373,21 +373,11 @@ TEST_F(MazeTest, BadSettingsAndTemplatesAreOneClearLine) {
 }
 
 // The maze scene of data/, with its player, as `korvath sim --scene maze --seed N` runs it.
-class MazeScene : public ::testing::Test {
+class MazeScene : public korvath_test::GameSceneTest {
  protected:
   void SetUp() override {
-    dataDir_ = std::filesystem::temp_directory_path() / ("korvath-maze-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir_);
-    engine::SetDataDirectory(dataDir_);
-    SaveLoad::ResetForTests();
-    engine::Runtime::Reset();
+    GameSceneTest::SetUp();
     engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());  // the scene's bridge asks for it
-  }
-  void TearDown() override {
-    engine::Runtime::Reset();
-    engine::HostActivity::Install(nullptr);
-    engine::SetDataDirectory("");
-    std::filesystem::remove_all(dataDir_);
   }
   /// Loads the maze scene with `seed` and runs its first frame, with the player driven by
   /// `timeline` when one is given.
@@ -406,7 +396,6 @@ class MazeScene : public ::testing::Test {
     rt.Step(1.0f / 60);
     return *gen;
   }
-  std::filesystem::path dataDir_;
   engine::log::ScopedCapture log_;
 };
 
