@@ -19,6 +19,7 @@
 #include "game/flow/game_manager.h"
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
+#include "tests/support/game_scene_test.h"
 #include "tests/support/play_scene.h"
 
 namespace {
@@ -26,22 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using engine::KeyCode;
 
-class PlaySceneFaults : public ::testing::Test {
+class PlaySceneFaults : public korvath_test::GameSceneTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("korvath-play-faults-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    engine::SetDataDirectory(dir_);
-    Korvath::SaveLoad::ResetForTests();
-    engine::Runtime::Reset();
-  }
-  void TearDown() override {
-    engine::SetTimeScale(1);
-    engine::Runtime::Reset();
-    Korvath::SaveLoad::ResetForTests();
-    engine::SetDataDirectory("");
-    fs::remove_all(dir_);
-  }
   /// The play scene without soldiers, the player and the camera rig at `at`, facing +z.
   void Load(const nlohmann::json& at) {
     nlohmann::json scene = korvath_test::PlaySceneWithoutSoldiers();
@@ -72,7 +59,6 @@ class PlaySceneFaults : public ::testing::Test {
   }
 
   Korvath::PlayerBehaviour* player = nullptr;
-  fs::path dir_;
 };
 
 /// True when the soldier's chest is on the screen and nothing solid stands between it and the camera.
@@ -87,31 +73,29 @@ bool OnScreen(const engine::Camera& camera, const Korvath::EnemyBehaviour& soldi
 }
 
 TEST_F(PlaySceneFaults, AnIdlePlayerAtTheSpawnSeesTheFirstSoldierComingAndLivesThirtySeconds) {
-  for (unsigned long long seed : {7ull}) {
-    SCOPED_TRACE(seed);
-    engine::Runtime::Reset();
-    engine::random::Seed(seed);
-    ASSERT_TRUE(rt().LoadScene("Play"));
-    player = rt().FindWithTag("Player")->GetComponent<Korvath::PlayerBehaviour>();
-    const engine::Vec3 spawn = player->transform().position();
-    double firstDamage = -1;
-    double seenComing = -1;  // a soldier on screen came 10 m nearer while in view
-    std::map<const void*, float> firstSeenAt;
-    for (int frame = 0; frame < 30 * 60; ++frame) {
-      Frames(1);
-      if (firstDamage < 0 && player->HP < 100) firstDamage = rt().gameTime();
-      const engine::Camera* camera = engine::Camera::main();
-      ASSERT_NE(camera, nullptr);
-      for (const Korvath::EnemyBehaviour* s : rt().FindObjectsOfType<Korvath::EnemyBehaviour>()) {
-        if (!OnScreen(*camera, *s)) continue;
-        const float d = engine::Distance(s->transform().position(), spawn);
-        auto [it, first] = firstSeenAt.emplace(s, d);
-        if (!first && seenComing < 0 && it->second - d >= 10) seenComing = rt().gameTime();
-      }
+  engine::random::Seed(7);
+  ASSERT_TRUE(rt().LoadScene("Play"));
+  player = rt().FindWithTag("Player")->GetComponent<Korvath::PlayerBehaviour>();
+  const engine::Vec3 spawn = player->transform().position();
+  double firstDamage = -1;
+  double seenComing = -1;  // a soldier on screen came 10 m nearer while in view
+  std::map<const void*, float> firstSeenAt;
+  for (int frame = 0; frame < 30 * 60; ++frame) {
+    Frames(1);
+    if (firstDamage < 0 && player->HP < 100) firstDamage = rt().gameTime();
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    for (const Korvath::EnemyBehaviour* s : rt().FindObjectsOfType<Korvath::EnemyBehaviour>()) {
+      if (!OnScreen(*camera, *s)) continue;
+      const float d = engine::Distance(s->transform().position(), spawn);
+      auto [it, first] = firstSeenAt.emplace(s, d);
+      if (!first && seenComing < 0 && it->second - d >= 10) seenComing = rt().gameTime();
     }
-    EXPECT_TRUE(player->IsAlive()) << "health " << player->HP;
-    ASSERT_GE(seenComing, 0) << "no soldier was seen coming";
-    if (firstDamage >= 0) EXPECT_LT(seenComing, firstDamage) << "the first hit came from a soldier not yet seen";
+  }
+  EXPECT_TRUE(player->IsAlive()) << "health " << player->HP;
+  ASSERT_GE(seenComing, 0) << "no soldier was seen coming";
+  if (firstDamage >= 0) {
+    EXPECT_LT(seenComing, firstDamage) << "the first hit came from a soldier not yet seen";
   }
 }
 

@@ -16,14 +16,14 @@
 #include "game/props/rain_material_parameter.h"
 #include "game/props/rotate_object.h"
 #include "game/props/uvw_animated.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
 
 using engine::Vec3;
 
-class AmbientTest : public korvath_test::SceneTest {};
+class AmbientTest : public korvath_test::GameSceneTest {};
 
 TEST_F(AmbientTest, DoorRisesWithTheApproachNoFasterThanItsSpeedAndSinksBack) {
   struct Case {
@@ -58,7 +58,9 @@ TEST_F(AmbientTest, DoorRisesWithTheApproachNoFasterThanItsSpeedAndSinksBack) {
     float settled = 0;
     for (int i = 0; c.moves && i < 200; ++i) settled = (1 - std::hypot(c.distance, settled) / 6) * 3;
     EXPECT_NEAR(door.position().y - 1, settled, 1e-3);
-    if (c.speed > 0) EXPECT_NEAR(Get<DoorAnimation>("Door")->toHeight, settled, 1e-3);
+    if (c.speed > 0) {
+      EXPECT_NEAR(Get<DoorAnimation>("Door")->toHeight, settled, 1e-3);
+    }
     EXPECT_FLOAT_EQ(Get<DoorAnimation>("Door")->initialY, 1);
   }
   // Going away: the door sinks back to where it started.

@@ -12,29 +12,20 @@
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
 #include "game/menu/save_load.h"
+#include "tests/support/game_scene_test.h"
 #include "tests/support/play_scene.h"
 
 namespace {
 
 using engine::Vec3;
 
-class PlayProps : public ::testing::Test {
+class PlayProps : public korvath_test::GameSceneTest {
  protected:
   void SetUp() override {
-    dataDir_ = std::filesystem::temp_directory_path() / ("korvath-props-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir_);
-    engine::SetDataDirectory(dataDir_);
-    Korvath::SaveLoad::ResetForTests();
-    engine::Runtime::Reset();
+    GameSceneTest::SetUp();
     engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());  // the scene's bridge asks for it
     rt().LoadSceneFromText(korvath_test::PlaySceneWithoutSoldiers().dump(), "Play (no soldiers)");
     Run(0.2);
-  }
-  void TearDown() override {
-    engine::Runtime::Reset();
-    engine::HostActivity::Install(nullptr);
-    engine::SetDataDirectory("");
-    std::filesystem::remove_all(dataDir_);
   }
   static engine::Runtime& rt() { return engine::Runtime::Get(); }
   static void Run(double seconds) {
@@ -59,7 +50,6 @@ class PlayProps : public ::testing::Test {
     }
     return out;
   }
-  std::filesystem::path dataDir_;
   engine::log::ScopedCapture log_;
 };
 

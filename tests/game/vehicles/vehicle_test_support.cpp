@@ -60,7 +60,6 @@ const char* const kYard = R"({
   ]
 })";
 
-int counter = 0;
 
 }  // namespace
 
@@ -75,24 +74,9 @@ std::string CarAt(const std::string& name, const std::string& templ, engine::Vec
 }
 
 void VehicleTest::SetUp() {
-  SceneTest::SetUp();
-  dir_ = std::filesystem::temp_directory_path() /
-         ("korvath-vehicles-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::create_directories(dir_);
-  engine::SetDataDirectory(dir_);
-  SaveLoad::ResetForTests();
-  engine::SetPrefs(engine::PreferenceStore());
+  GameSceneTest::SetUp();
   SaveLoad::SetCurrentWeapon(std::string("Ak"));
   SaveLoad::AddNewBoughtWeapon(WeaponInf(std::string("Ak"), 40, 30));
-}
-
-void VehicleTest::TearDown() {
-  SceneTest::TearDown();
-  SaveLoad::ResetForTests();
-  engine::SetPrefs(engine::PreferenceStore());
-  engine::SetDataDirectory({});
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 void VehicleTest::LoadYard(const std::string& extra, engine::Vec3 playerAt) {

@@ -18,7 +18,7 @@
 #include "game/player/player_behaviour.h"
 #include "game/vehicles/vehicle.h"
 #include "game/vehicles/wheel_drive.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath::vehicle_test {
 
@@ -62,11 +62,10 @@ std::string YardScene(const std::string& extra, engine::Vec3 playerAt = {0, 0.05
 std::string CarAt(const std::string& name, const std::string& templ, engine::Vec3 at, float yaw = 0,
                   const std::string& more = "");
 
-class VehicleTest : public korvath_test::SceneTest {
+class VehicleTest : public korvath_test::GameSceneTest {
  protected:
   static constexpr float kFrame = 1.0f / 60.0f;
   void SetUp() override;
-  void TearDown() override;
 
   /// Loads the yard and runs one frame so that every first-frame hook has run.
   void LoadYard(const std::string& extra, engine::Vec3 playerAt = {0, 0.05f, 0});
@@ -90,9 +89,6 @@ class VehicleTest : public korvath_test::SceneTest {
   PlayerBehaviour* player = nullptr;
   VehicleTestInput* input = nullptr;
   GameManager* manager = nullptr;
-
- private:
-  std::filesystem::path dir_;
 };
 
 }  // namespace Korvath::vehicle_test
