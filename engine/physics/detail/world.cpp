@@ -33,6 +33,26 @@ PhysicsWorld::PhysicsWorld() {
   g_current = this;
 }
 
+Census TakeCensus() {
+  const PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->TakeCensus() : Census{};
+}
+
+Census PhysicsWorld::TakeCensus() const {
+  return {colliders_.size(),
+          bodies_.size(),
+          wheels_.size(),
+          toPlace_.size(),
+          index_->staticCount(),
+          index_->moverCount(),
+          world_->getNumCollisionObjects(),
+          world_->movingBodyCount(),
+          pairCache_->getNumOverlappingPairs(),
+          pairCache_->proxiesWithPairs(),
+          events_.triggerPairCount(),
+          events_.touchingCount()};
+}
+
 PhysicsWorld::~PhysicsWorld() {
   if (g_current == this) g_current = nullptr;
   for (auto& b : bodies_) {

@@ -13,6 +13,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/physics/detail/bullet_world.h"
+#include "engine/physics/detail/census.h"
 #include "engine/physics/detail/contact_events.h"
 #include "engine/physics/detail/pair_rules.h"
 #include "engine/physics/detail/records.h"
@@ -73,6 +74,10 @@ class PhysicsWorld : public System {
   bool WheelGrounded(const WheelCollider& w);
   float WheelRpm(const WheelCollider& w);
   void ConfigureSubsteps(const WheelCollider& w, float criticalSpeed, int below, int above);
+
+  /// What the world holds, record by record and index by index (tests check that they agree and
+  /// that removals leave nothing behind).
+  Census TakeCensus() const;
 
   // Queries.
   std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 dir, float maxDistance, LayerMask mask, bool triggers);
