@@ -31,7 +31,8 @@ void PhysicsWorld::AddCollider(Collider& c) {
   s->collider = &c;
   s->ref = Ref<Collider>(&c);
   s->serial = c.serial();
-  s->character = dynamic_cast<CharacterController*>(&c) != nullptr;
+  s->shapeType = ShapeTypeOf(c);
+  s->character = s->shapeType == 1;
   c.state_ = s.get();
   toPlace_.push_back(s.get());
   const uint64_t serial = s->serial;
@@ -399,7 +400,7 @@ void PhysicsWorld::RebuildBody(BodyState& b) {
     group = {b.children.front()->layer, false, false};
     for (const ColliderState* c : b.children) group.body |= c->layer != group.layer;
   }
-  index_->AddBody(*b.body, b.children.empty() ? nullptr : &group);
+  index_->AddBody(*b.body, b.children.empty() ? nullptr : &group, !b.children.empty() || !b.kinematic || HasWheels(b));
   b.inWorld = true;
   b.poseKey = ChainKey(t, nullptr);
   b.structureDirty = false;

@@ -33,6 +33,9 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void addRigidBody(btRigidBody* body) override;
   void addRigidBody(btRigidBody* body, int group, int mask) override;
   void removeRigidBody(btRigidBody* body) override;
+  /// Only the active dynamic bodies: Bullet moves nothing else, and the world brings every other
+  /// object's box up to date when it moves it.
+  void updateAabbs() override;
   int movingBodyCount() const { return m_nonStaticRigidBodies.size(); }
 
  private:

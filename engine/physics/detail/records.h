@@ -57,6 +57,7 @@ struct ColliderState {
   Ref<Collider> ref;
   uint64_t serial = 0;
   bool character = false;
+  int shapeType = 0;  // ShapeTypeOf the collider
   ShapeKey key;
   ShapeDesc desc;
   std::unique_ptr<btCollisionShape> shape;       // null when the shape is unusable
@@ -168,6 +169,10 @@ class SerialMap {
  private:
   Map map_;
 };
+
+/// Which collider class it is, as ShapeKey::type: 1 character mover, 2 box, 3 sphere, 4 capsule,
+/// 5 mesh, 0 none of these.
+int ShapeTypeOf(const Collider& c);
 
 /// Maps a (collider, collider) pair to one key, smaller serial first.
 using PairKey = std::pair<uint64_t, uint64_t>;

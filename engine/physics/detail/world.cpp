@@ -58,7 +58,7 @@ PhysicsWorld::~PhysicsWorld() {
   for (auto& b : bodies_) {
     RemoveVehicle(*b);
     if (b->rb) b->rb->state_ = nullptr;
-    if (b->inWorld) world_->removeRigidBody(b->body.get());
+    if (b->inWorld && b->body->getBroadphaseHandle()) world_->removeRigidBody(b->body.get());
   }
   for (auto& s : colliders_) {
     if (s->collider) s->collider->state_ = nullptr;
