@@ -5,7 +5,7 @@
 //
 // A feature adds a field with one registration in its own source file under apps/korvath/:
 //
-//   static const korvath_app::ReportField kCarDistance{"carDistance", [] { return nlohmann::json(Total()); }};
+//   const korvath_app::ReportFieldRegistrar kCarDistance{{"carDistance", [] { return nlohmann::json(Total()); }}};
 //
 // `value` is read once when the run ends. For a value gathered while the run goes, `start` runs
 // before the scene loads and `frame` after every frame. Added fields follow the fixed ones in

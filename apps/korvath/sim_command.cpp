@@ -13,6 +13,7 @@
 #include "apps/korvath/autoplay.h"
 #include "apps/korvath/commands.h"
 #include "apps/korvath/hosts.h"
+#include "apps/korvath/maze_run.h"
 #include "apps/korvath/run_report.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_timeline.h"
@@ -136,6 +137,7 @@ int RunSim(const std::vector<std::string>& input) {
     if (report) report->Write(0);
     return 1;
   }
+  if (!ApplyMazeSeed(common.seed)) return 2;
   if (timeline) engine::InputSystem::Get().SetBackend(std::make_unique<engine::ScriptedInputBackend>(std::move(*timeline)));
   const AutoplayBot* bot = autoplay ? &InstallAutoplay() : nullptr;
 

@@ -1,13 +1,15 @@
 // korvath play: the game in a window. SDL2 opens the window and feeds keyboard, mouse and touch
 // input; OpenGL draws the world; Dear ImGui draws the UI and the frame-time overlay; SDL audio
 // plays the sound. F3 shows or hides the frame times, F12 saves a screenshot in the data directory.
+// Without --scene the game starts in the menu. The desktop host (desktop_host.h) answers the
+// game's host calls with its video and advertisement overlays.
 //
 // --touch plays with the touch controls: the scene's input-controller selector takes the touch
 // controller instead of the keyboard-and-mouse one, and the mouse acts as a finger.
 // --seconds S runs S seconds at a fixed 60 frames per second and ends; with --screenshot FILE the
 // last frame is written to FILE (for automated checks).
 // --timedemo FILE plays the timeline FILE at fixed 1/60 s game steps as fast as the window allows,
-// to its last event, and prints the frame-time figures. --gles opens an OpenGL ES 3.0 context
+// to its last event, with the debug keys on, and prints the frame-time figures. --gles opens an OpenGL ES 3.0 context
 // instead of OpenGL 3.3 core; --no-shadows draws the world without the sun's shadows.
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -26,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/korvath/maze_run.h"
 #include "apps/korvath/app_setup.h"
 #include "apps/korvath/commands.h"
 #include "apps/window/desktop_host.h"
@@ -50,6 +53,7 @@
 #include "game/input/debug_keys.h"
 #include "game/input/input_controller_selector.h"
 #include "game/input/mobile_input_controller.h"
+#include "game/menu/menu_preview.h"
 
 namespace korvath_app {
 namespace {
@@ -61,7 +65,7 @@ constexpr const char* kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.tt
 constexpr float kFixedFrame = 1.0f / 60.0f;
 
 struct PlayOptions {
-  std::string scene;  // empty: the play scene, build index 1
+  std::string scene;  // empty: the menu, build index 0
   bool touch = false;
   int width = 1280, height = 720;
   bool fullscreen = false;
@@ -308,7 +312,8 @@ int RunPlay(const std::vector<std::string>& input) {
 
   // ---- the game -----------------------------------------------------------------------------------
   Korvath::InputControllerSelector::SetTouchControls(o.touch);
-  Korvath::DebugKeys::SetEnabled(o.cheats);
+  // A timedemo's timeline keeps the player alive with the debug keys (B refills health).
+  Korvath::DebugKeys::SetEnabled(o.cheats || !o.timedemo.empty());
   engine::Runtime::Reset();
   engine::Runtime& rt = engine::Runtime::Get();
   std::optional<RunReport> report;
@@ -324,17 +329,20 @@ int RunPlay(const std::vector<std::string>& input) {
   bool loaded = false;
   if (o.scene.empty()) {
     const auto& list = rt.sceneList();
-    if (list.size() > 1) {
-      loaded = rt.LoadScene(1);
+    if (!list.empty()) {
+      loaded = rt.LoadScene(0);
     } else {
-      engine::log::Error("korvath play: the scene list has no play scene (build index 1).");
+      engine::log::Error("korvath play: the scene list is empty; there is no menu scene (build index 0).");
     }
   } else {
     loaded = rt.LoadScene(o.scene);
   }
   int rc = 0;
   if (!loaded) rc = 1;
-  if (loaded && o.touch && !rt.FindObjectOfType<Korvath::MobileInputController>()) {
+  if (loaded && !ApplyMazeSeed(common.seed)) rc = 2;
+  // The menu has no input controller; the play scenes it loads take the touch one.
+  if (loaded && o.touch && !rt.FindObjectOfType<Korvath::MenuPreview>(true) &&
+      !rt.FindObjectOfType<Korvath::MobileInputController>()) {
     engine::log::Error("korvath play: --touch: the scene " + rt.activeSceneName() +
                        " has no active touch controller (an InputControllerSelector with the touch_controls "
                        "template); it plays with the controls it has.");

@@ -31,8 +31,7 @@ void AudioSource::OnEnable() {
 
 void AudioSource::Play() {
   if (!clip) {
-    if (!reportedNoClip_) {
-      reportedNoClip_ = true;
+    if (FirstReport("noClip")) {
       log::Error("AudioSource: " + object().Path() + " has no clip to play.");
     }
     return;
@@ -53,8 +52,7 @@ void AudioSource::UnPause() { paused_ = false; }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
   if (!oneShot) {
-    if (!reportedNoClip_) {
-      reportedNoClip_ = true;
+    if (FirstReport("noClip")) {
       log::Error("AudioSource: " + object().Path() + ": PlayOneShot was given no clip.");
     }
     return;

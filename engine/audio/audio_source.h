@@ -55,7 +55,6 @@ class AudioSource : public Component {
 
  private:
   bool paused_ = false;
-  bool reportedNoClip_ = false;
 };
 
 /// The listener: spatial sources are attenuated by their distance to the first enabled listener.

@@ -1,5 +1,7 @@
 #include "engine/core/component.h"
 
+#include <algorithm>
+
 #include "engine/core/runtime.h"
 #include "engine/platform/log.h"
 
@@ -9,6 +11,27 @@ Transform& Component::transform() const { return owner_->transform(); }
 
 std::string Component::DebugName() const {
   return Type().name + " on " + (owner_ ? owner_->Path() : std::string("<no object>"));
+}
+
+void Component::ReportError(std::string_view message) const {
+  std::string line = Type().name;
+  line += ": ";
+  line += owner_ ? owner_->Path() : std::string("<no object>");
+  line += ": ";
+  line += message;
+  log::Error(line);
+}
+
+bool Component::ReportErrorOnce(std::string_view key, std::string_view message) {
+  if (!FirstReport(key)) return false;
+  ReportError(message);
+  return true;
+}
+
+bool Component::FirstReport(std::string_view key) {
+  if (std::find(reportedKeys_.begin(), reportedKeys_.end(), key) != reportedKeys_.end()) return false;
+  reportedKeys_.emplace_back(key);
+  return true;
 }
 
 void Component::SetEnabled(bool enabled) { Runtime::Get().SetComponentEnabled(this, enabled); }

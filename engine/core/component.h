@@ -4,6 +4,7 @@
 // every call.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -28,6 +29,16 @@ class Component : public Object {
   Transform& transform() const;
   /// "Type on Root/Child" for error lines.
   std::string DebugName() const override;
+
+  // Errors of this component's configuration or use. The game goes on after each.
+  /// Logs "Type: Root/Child: message" at error level.
+  void ReportError(std::string_view message) const;
+  /// As ReportError, but only the first time `key` is reported by this component (a fault met
+  /// every frame is one line). Returns whether it logged.
+  bool ReportErrorOnce(std::string_view key, std::string_view message);
+  /// True the first time `key` is given for this component, then false: for a fixed error text
+  /// that carries no object path, written by the caller.
+  bool FirstReport(std::string_view key);
 
   bool enabled() const { return enabled_; }
   /// Enables or disables this component (OnEnable / OnDisable when its object is active).
@@ -83,6 +94,7 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
   bool objectActive_ = true;    // mirror of the object's activeInHierarchy, read by the hot frame loops
   uint8_t missingHooks_ = 0;    // hooks found not overridden; the runtime drops them from its lists
+  std::vector<std::string> reportedKeys_;  // keys of the errors already logged once
 };
 
 }  // namespace engine

@@ -50,13 +50,17 @@ Runtime& Runtime::Get() {
 }
 
 void Runtime::Reset() {
+  Close();
+  Get();
+}
+
+void Runtime::Close() {
   auto& r = Instance();
   // Objects go first, while this runtime is still the current one: their OnDisable / OnDestroy
   // hooks may call back into it.
   if (r) r->Shutdown();
   delete r;
   r = nullptr;
-  Get();
 }
 
 Runtime::Runtime() = default;

@@ -80,6 +80,8 @@ class Runtime {
   static Runtime& Get();
   /// Destroys every object, clears time, routines and calls, and recreates the systems.
   static void Reset();
+  /// Destroys every object and the runtime itself; the next Get() makes a fresh one.
+  static void Close();
 
   /// Runs one frame of `frameTime` seconds of real time.
   void Step(float frameTime);

@@ -90,6 +90,10 @@ class Builder {
     const std::string name = TextOr(full, "name", "Object");
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     ctx_.objectPath = path;
+    if (full.contains("name") && !full["name"].is_string()) {
+      ctx_.field = "name";
+      ctx_.Error("expected a text; the object is named \"" + name + "\"");
+    }
 
     SceneObject* o = runtime_.CreateObject(name);
     SceneBuilder::SetBuilding(*o, true);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/fx/fx_system.h"
+#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -72,6 +73,11 @@ void ParticleSystem::Awake() {
     rng_ = h;
   }
   if (rng_ == 0) rng_ = 0x9E3779B9u;
+  if (main.maxParticles > kMaxParticles) {
+    log::Error("ParticleSystem: " + object().Path() + ": main.maxParticles: " + std::to_string(main.maxParticles) +
+               " is more than " + std::to_string(kMaxParticles) + "; using " + std::to_string(kMaxParticles));
+    main.maxParticles = kMaxParticles;
+  }
 }
 
 void ParticleSystem::OnEnable() {
@@ -172,6 +178,8 @@ void ParticleSystem::EmitOne() {
 }
 
 void ParticleSystem::Emit(int count) {
+  // Particles beyond maxParticles are not emitted: no need to try each one.
+  count = std::min(count, std::max(0, main.maxParticles - static_cast<int>(particles_.size())));
   for (int i = 0; i < count; ++i) EmitOne();
 }
 
@@ -202,9 +210,12 @@ void ParticleSystem::Step(float frameTime) {
     double to = main.loop ? t1 : std::min(t1, delay + duration);
     if (to > from) {
       emitDebt_ += (to - from) * std::max(0.0f, emission.rateOverTime);
-      auto n = static_cast<int>(std::floor(emitDebt_ + kEps));
-      emitDebt_ -= n;
-      Emit(n);
+      // What is due beyond the room left would be dropped anyway; the conversion to int is only
+      // made for a count that fits (a rate of 1e30 makes a debt no int holds).
+      const double due = std::floor(emitDebt_ + kEps);
+      emitDebt_ -= due;
+      const int room = std::max(0, main.maxParticles - static_cast<int>(particles_.size()));
+      Emit(due < room ? static_cast<int>(due) : room);
     }
     for (const auto& b : emission.bursts) {
       if (b.time < 0 || b.time > duration) continue;

@@ -30,6 +30,9 @@
 
 namespace engine {
 
+/// Most particles one system may hold: a bound on what a scene's maxParticles can allocate.
+inline constexpr int kMaxParticles = 100000;
+
 struct ParticleMainModule {
   float duration = 5;        // seconds of one cycle
   bool loop = true;
@@ -40,7 +43,7 @@ struct ParticleMainModule {
   float startSize = 1;       // metres
   Color startColor = Color::White();
   float gravityModifier = 0; // multiples of 9.81 m/s^2 downwards
-  int maxParticles = 1000;
+  int maxParticles = 1000;  // at most kMaxParticles (a larger value is logged and lowered)
   static void Describe(RecordBuilder<ParticleMainModule>& b);
 };
 

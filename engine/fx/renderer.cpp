@@ -60,8 +60,7 @@ const std::vector<MaterialRef>& Renderer::materials() {
 
 Material* Renderer::materialAt(int index) {
   if (index < 0 || index >= materialCount()) {
-    if (reportedIndex_) return nullptr;
-    reportedIndex_ = true;
+    if (!FirstReport("badIndex")) return nullptr;
     log::Error("Renderer: " + object().Path() + " has no material " + std::to_string(index) + " (it has " +
                std::to_string(materialCount()) + ").");
     return nullptr;

@@ -54,7 +54,6 @@ class Renderer : public Component {
  private:
   void Instance(std::size_t i);
   std::vector<bool> instanced_;
-  bool reportedIndex_ = false;
 };
 
 class MeshRenderer : public Renderer {

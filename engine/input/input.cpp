@@ -171,8 +171,26 @@ InputSystem::TouchState* InputSystem::FindTouch(int fingerId) {
   return nullptr;
 }
 
-void InputSystem::Apply(const InputEvent& e) {
+namespace {
+
+/// Farthest a pointer position may lie from the origin, and most a mouse may move in one frame
+/// (pixels). Far beyond any screen; they keep a hostile or broken device (a delta of 3e38) from
+/// turning the camera and the player into infinities and NaN.
+constexpr float kMaxPointerCoordinate = 1e6f;
+constexpr float kMaxMouseDeltaPerFrame = 1e4f;
+
+/// `v` with each coordinate clamped to ±limit; a coordinate that is not finite reads 0.
+Vec2 FiniteClamped(Vec2 v, float limit) {
+  const auto one = [limit](float c) { return std::isfinite(c) ? Clamp(c, -limit, limit) : 0.0f; };
+  return {one(v.x), one(v.y)};
+}
+
+}  // namespace
+
+void InputSystem::Apply(const InputEvent& raw) {
   using Kind = InputEvent::Kind;
+  InputEvent e = raw;
+  e.point = FiniteClamped(raw.point, e.kind == Kind::MouseDelta ? kMaxMouseDeltaPerFrame : kMaxPointerCoordinate);
   switch (e.kind) {
     case Kind::KeyDown:
     case Kind::KeyUp: {
@@ -190,13 +208,13 @@ void InputSystem::Apply(const InputEvent& e) {
     case Kind::MouseMove:
       // Until the pointer is first seen its position is unknown: a window that opens under the
       // pointer would otherwise take the way from the corner as a sweep of the view.
-      if (mousePositionKnown_) mouseDelta_ += e.point - mousePosition_;
+      if (mousePositionKnown_) mouseDelta_ = FiniteClamped(mouseDelta_ + (e.point - mousePosition_), kMaxMouseDeltaPerFrame);
       mousePositionKnown_ = true;
       mousePosition_ = e.point;
       if (GetMouseButton(0)) pointers_.push_back({PointerInput::Kind::Move, -1, mousePosition_});
       return;
     case Kind::MouseDelta:
-      mouseDelta_ += e.point;
+      mouseDelta_ = FiniteClamped(mouseDelta_ + e.point, kMaxMouseDeltaPerFrame);
       return;
     case Kind::MouseDown:
     case Kind::MouseUp: {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/platform/host.h"
@@ -52,12 +53,23 @@ std::vector<std::string> Tokenize(std::string_view line) {
   return out;
 }
 
+/// At most `max` characters of an input text that goes into the log, so that a long bad line
+/// is not echoed whole.
+std::string Shortened(std::string_view text, std::size_t max = 120) {
+  if (text.size() <= max) return std::string(text);
+  return std::string(text.substr(0, max)) + "... (" + std::to_string(text.size()) + " characters)";
+}
+
 double Number(const std::string& word, const char* what) {
   const char* begin = word.c_str();
   char* end = nullptr;
   double v = std::strtod(begin, &end);
   if (word.empty() || end != begin + word.size() || !std::isfinite(v)) {
     throw BadLine(std::string(what) + " must be a number, not \"" + word + "\"");
+  }
+  // Every number ends up in a float: one beyond the float range would not convert.
+  if (std::fabs(v) > std::numeric_limits<float>::max()) {
+    throw BadLine(std::string(what) + " lies beyond the float range: \"" + word + "\"");
   }
   return v;
 }
@@ -179,8 +191,8 @@ InputTimeline ParseInputTimeline(std::string_view text, const std::string& file)
       out.events.push_back(std::move(e));
     } catch (const BadLine& bad) {
       ++out.badLines;
-      log::Error("InputTimeline: " + file + ":" + std::to_string(lineNo) + ": " + bad.what() + "; the line is skipped: " +
-                 Trimmed(line));
+      log::Error("InputTimeline: " + file + ":" + std::to_string(lineNo) + ": " + Shortened(bad.what(), 200) +
+                 "; the line is skipped: " + Shortened(Trimmed(line)));
     }
     if (end == text.size()) break;
   }

@@ -22,6 +22,13 @@ std::string Number(double v) {
   return buf;
 }
 
+/// The value as JSON text, cut short: a bad setting is named in the log, not echoed whole.
+std::string Shown(const nlohmann::json& v) {
+  std::string text = v.dump();
+  if (text.size() > 60) text = text.substr(0, 57) + "...";
+  return text;
+}
+
 /// Reads one number setting into `out` when it is valid; logs and keeps the default otherwise.
 void ReadNumber(const nlohmann::json& section, const char* key, float& out, float lo, bool loInclusive, float hi,
                 const std::string& where) {
@@ -29,7 +36,7 @@ void ReadNumber(const nlohmann::json& section, const char* key, float& out, floa
   if (it == section.end()) return;
   const std::string prefix = "NavigationSystem: " + where + ": navigation." + key + ": ";
   if (!it->is_number()) {
-    log::Error(prefix + "expected a number, got " + it->dump() + "; using " + Number(out));
+    log::Error(prefix + "expected a number, got " + Shown(*it) + "; using " + Number(out));
     return;
   }
   const double v = it->get<double>();
@@ -60,7 +67,7 @@ NavMeshSettings NavigationSystem::ReadSettings(const nlohmann::json& scene, cons
   if (it == scene.end()) return s;
   const std::string where = "scene \"" + sceneName + "\"";
   if (!it->is_object()) {
-    log::Error("NavigationSystem: " + where + ": navigation: expected an object of settings, got " + it->dump() +
+    log::Error("NavigationSystem: " + where + ": navigation: expected an object of settings, got " + Shown(*it) +
                "; using the defaults");
     return s;
   }
@@ -75,21 +82,21 @@ NavMeshSettings NavigationSystem::ReadSettings(const nlohmann::json& scene, cons
     if (b->is_boolean()) {
       s.bake = b->get<bool>();
     } else {
-      log::Error("NavigationSystem: " + where + ": navigation.bake: expected true or false, got " + b->dump() +
+      log::Error("NavigationSystem: " + where + ": navigation.bake: expected true or false, got " + Shown(*b) +
                  "; baking");
     }
   }
   if (auto l = n.find("walkableLayers"); l != n.end()) {
     if (!l->is_array()) {
       log::Error("NavigationSystem: " + where + ": navigation.walkableLayers: expected a list of layer names, got " +
-                 l->dump() + "; using the default layers");
+                 Shown(*l) + "; using the default layers");
     } else {
       s.walkableLayers.clear();
       for (const auto& e : *l) {
         if (e.is_string() && NameToLayer(e.get<std::string>()) >= 0) {
           s.walkableLayers.push_back(e.get<std::string>());
         } else {
-          log::Error("NavigationSystem: " + where + ": navigation.walkableLayers: " + e.dump() +
+          log::Error("NavigationSystem: " + where + ": navigation.walkableLayers: " + Shown(e) +
                      " is not a layer name; skipped");
         }
       }

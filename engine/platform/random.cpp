@@ -8,9 +8,6 @@
 namespace engine::random {
 namespace {
 
-// The seed a run starts from until Seed() is called, so two runs without a seed draw alike.
-constexpr uint64_t kDefaultSeed = 1;
-
 struct Generator {
   std::mutex mutex;
   std::mt19937_64 engine{kDefaultSeed};

@@ -4,6 +4,9 @@
 
 namespace engine::random {
 
+/// The seed the generator starts from until Seed() is called.
+inline constexpr uint64_t kDefaultSeed = 1;
+
 void Seed(uint64_t seed);
 /// Integer uniform in [minInclusive, maxExclusive); returns minInclusive when the range is empty.
 int Range(int minInclusive, int maxExclusive);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/services.h"
 #include "engine/input/input.h"
 #include "engine/platform/culture.h"
 #include "engine/platform/host.h"
@@ -28,6 +29,11 @@ namespace Korvath {
 
 engine::Ref<UIData> UIData::_Instance;
 engine::HostActivity* UIData::s_jo = nullptr;
+
+namespace {
+// The bridge fetches the host once per run of the app; a reset of the services is a new run.
+const engine::ServiceReset kResetHost([] { UIData::s_jo = nullptr; });
+}  // namespace
 
 KORVATH_REGISTER(UIData) {
   t.Field("Switch", &UIData::Switch)

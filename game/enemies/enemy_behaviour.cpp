@@ -74,30 +74,11 @@ constexpr float kAimRaise = 1;
 constexpr float kDefaultBodyHeight = 2;  // metres: a character mover's default height           // metres above the
                                          // player's position the eye and the gun aim at
 
-// Faults reported once per soldier.
-enum Fault : unsigned {
-  kNoAgent = 1,
-  kNoMover = 2,
-  kNoAnimator = 4,
-  kNoCapsule = 8,
-  kNoWeapon = 16,
-  kNoEye = 32,
-  kNoPlayerBehaviour = 64,
-  kBadWaypoint = 256,
-};
-
 }  // namespace
-
-void EnemyBehaviour::ReportOnce(unsigned bit, const std::string& text) {
-  if (reported_ & bit) return;
-  reported_ |= bit;
-  engine::log::Error(text);
-}
 
 // ---- first frame ----------------------------------------------------------------------------------
 
 void EnemyBehaviour::Start() {
-  const std::string where = "EnemyBehaviour: " + object().Path() + ": ";
 
   navmeshAgent = GetComponent<engine::NavMeshAgent>();
   if (engine::NavMeshAgent* agent = navmeshAgent.get()) {
@@ -106,7 +87,7 @@ void EnemyBehaviour::Start() {
     agent->acceleration = 0;
     if (agent->stoppingDistance == 0) agent->stoppingDistance = kDefaultStopping;
   } else {
-    ReportOnce(kNoAgent, where + "no NavMeshAgent; the soldier stands where it is.");
+    ReportErrorOnce("noAgent", "no NavMeshAgent; the soldier stands where it is.");
   }
 
   if (deathSettings.isRagdolled) {
@@ -120,18 +101,18 @@ void EnemyBehaviour::Start() {
   if (engine::SceneObject* p = player.get()) {
     playerBehaviour = p->GetComponent<PlayerBehaviour>();
     if (!playerBehaviour) {
-      ReportOnce(kNoPlayerBehaviour, where + "the object tagged Player (" + p->Path() +
+      ReportErrorOnce("noPlayerBehaviour", "the object tagged Player (" + p->Path() +
                                          ") has no PlayerBehaviour; the soldier stays idle.");
     }
   }
   animator = GetComponent<engine::Animator>();
-  if (!animator) ReportOnce(kNoAnimator, where + "no Animator; the soldier cannot walk.");
+  if (!animator) ReportErrorOnce("noAnimator", "no Animator; the soldier cannot walk.");
   characterController = GetComponent<engine::CharacterController>();
   capsuleCollider = GetComponent<engine::CapsuleCollider>();
   if (engine::CapsuleCollider* capsule = capsuleCollider.get()) {
     capsule->SetIsTrigger(true);
   } else {
-    ReportOnce(kNoCapsule, where + "no CapsuleCollider; bullets and cars pass through the soldier.");
+    ReportErrorOnce("noCapsule", "no CapsuleCollider; bullets and cars pass through the soldier.");
   }
 
   if (engine::CharacterController* cc = characterController.get()) {
@@ -139,7 +120,7 @@ void EnemyBehaviour::Start() {
   } else {
     // Damage grading still needs a body part: that of a mover of the default height.
     oneBodyPart = kDefaultBodyHeight * 0.125f;
-    ReportOnce(kNoMover, where + "no CharacterController; the soldier neither walks nor falls.");
+    ReportErrorOnce("noMover", "no CharacterController; the soldier neither walks nor falls.");
   }
 
   if (EnemyWeapon* gun = weaponSettings.weapon.get()) {
@@ -149,7 +130,7 @@ void EnemyBehaviour::Start() {
           "EnemyWeapon.shootFrequency");
     }
   } else {
-    ReportOnce(kNoWeapon, where + "weaponSettings.weapon is not set; the soldier cannot shoot.");
+    ReportErrorOnce("noWeapon", "weaponSettings.weapon is not set; the soldier cannot shoot.");
   }
 
   const std::size_t waypoints = patrollingSettings.waypoints.size();
@@ -257,8 +238,7 @@ bool EnemyBehaviour::SeesPlayer() {
   if (!p) return false;
   engine::Transform* eye = visionSettings.visionPosition.get();
   if (!eye) {
-    ReportOnce(kNoEye, "EnemyBehaviour: " + object().Path() +
-                           ": visionSettings.visionPosition is not set; the soldier cannot see.");
+    ReportErrorOnce("noEye", "visionSettings.visionPosition is not set; the soldier cannot see.");
     return false;
   }
   // The eye keeps this rotation until the next look.
@@ -296,7 +276,7 @@ void EnemyBehaviour::Patrol() {
   const WaypointBase& wp = waypoints[static_cast<std::size_t>(waypointIndex)];
   engine::Transform* target = wp.destination.get();
   if (!target) {
-    ReportOnce(kBadWaypoint, "EnemyBehaviour: " + object().Path() + ": patrollingSettings.waypoints[" +
+    ReportErrorOnce("badWaypoint", "patrollingSettings.waypoints[" +
                                  std::to_string(waypointIndex) + "].destination is not set; the patrol stops there.");
     return;
   }

@@ -182,12 +182,10 @@ class EnemyBehaviour : public engine::Component {
   void LookAtPosition(engine::Vec3 pos);
   float LerpSpeed(float curSpeed, float destSpeed, float time) const;
   void TakeBullet(engine::SceneObject& bullet);
-  void ReportOnce(unsigned bit, const std::string& text);
 
   /// The player bullets whose damage was taken: a bullet touches both the capsule and the mover
   /// in the same physics step, and counts once.
   std::vector<engine::Ref<engine::SceneObject>> takenBullets_;
-  unsigned reported_ = 0;  // configuration faults already logged (bits)
 };
 
 }  // namespace Korvath

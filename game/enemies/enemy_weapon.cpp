@@ -21,13 +21,9 @@ KORVATH_REGISTER(EnemyWeapon) {
 void EnemyWeapon::Start() {
   // A gun without a bullet or a muzzle still keeps its cadence and plays its sound; say so once.
   if (!bulletPrefab) {
-    engine::log::Error("EnemyWeapon: " + object().Path() +
-                       ": bulletPrefab: no bullet template set; shots leave no bullet");
-    reportedNoBullet_ = true;
+    ReportErrorOnce("noBullet", "bulletPrefab: no bullet template set; shots leave no bullet");
   } else if (!bulletPosition) {
-    engine::log::Error("EnemyWeapon: " + object().Path() +
-                       ": bulletPosition: no muzzle transform set; shots leave no bullet");
-    reportedNoBullet_ = true;
+    ReportErrorOnce("noBullet", "bulletPosition: no muzzle transform set; shots leave no bullet");
   }
 }
 
@@ -48,11 +44,8 @@ void EnemyWeapon::Fire(engine::Vec3 positionWhereToFire) {
 
   engine::Transform* muzzle = bulletPosition.get();
   if (!muzzle || !bulletPrefab) {
-    if (!reportedNoBullet_) {
-      engine::log::Error("EnemyWeapon: " + object().Path() + ": " + (muzzle ? "bulletPrefab" : "bulletPosition") +
-                         ": not set; the shot leaves no bullet");
-      reportedNoBullet_ = true;
-    }
+    ReportErrorOnce("noBullet", std::string(muzzle ? "bulletPrefab" : "bulletPosition") +
+                                    ": not set; the shot leaves no bullet");
     return;
   }
   // The bullet takes the muzzle's pose once: its flight direction is fixed at the shot.

@@ -46,7 +46,6 @@ class EnemyWeapon : public engine::Component {
   void Start() override;
 
  private:
-  bool reportedNoBullet_ = false;  // the missing bullet template was logged
 };
 
 }  // namespace Korvath

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/services.h"
 #include "engine/platform/log.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
@@ -21,6 +22,9 @@ KORVATH_REGISTER(Radar) {
 }
 
 namespace {
+
+// The list is shared by every scene of the process; a reset of the services empties it.
+const engine::ServiceReset kResetRadarList([] { Radar::radObjects.clear(); });
 
 /// Scene-object equality as the engine sees it: a destroyed object equals null and any other
 /// destroyed object.
@@ -100,10 +104,7 @@ engine::Vec3 Radar::DotOffset(engine::Vec3 objectPos, engine::Vec3 playerPos, fl
 void Radar::Update() {
   engine::Transform* player = playerPos.get();
   if (!player) {
-    if (!reportedNoPlayer_) {
-      engine::log::Error("Radar: " + object().Path() + ": playerPos is not set; no dots are drawn.");
-      reportedNoPlayer_ = true;
-    }
+    ReportErrorOnce("noPlayer", "playerPos is not set; no dots are drawn.");
     return;
   }
   const engine::Vec3 centre = player->position();

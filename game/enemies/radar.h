@@ -75,7 +75,6 @@ class Radar : public engine::Component, public IGameNotifier {
                                 float height);
 
  private:
-  bool reportedNoPlayer_ = false;
 };
 
 }  // namespace Korvath

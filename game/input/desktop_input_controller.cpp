@@ -99,8 +99,7 @@ void DesktopInputController::ShowAvailableCarUI() {
   InputController::ShowAvailableCarUI();
   if (engine::Text* label = availableCarText.get()) {
     label->text = "Press " + engine::KeyName(useKeyCode) + " to get in";
-  } else if (!reportedNoCarText_) {
-    reportedNoCarText_ = true;
+  } else if (FirstReport("noCarText")) {
     engine::log::Error("DesktopInputController: availableCarText is not set on " + object().Path() +
                        "; the get-in prompt has no text.");
   }

@@ -47,7 +47,6 @@ class DesktopInputController : public InputController, public IGameNotifier {
   /// Locked: the cursor is held at the centre and hidden; otherwise free and shown.
   static void LockCursor(bool locked);
 
-  bool reportedNoCarText_ = false;  // the missing get-in text label was logged
 };
 
 }  // namespace Korvath

@@ -80,7 +80,7 @@ void InputController::SetShown(const engine::Ref<engine::SceneObject>& target, b
   }
   // A prompt missing from the scene data is reported once per field; the prompt is simply absent.
   std::string name(field);
-  if (reportedMissing_.insert(name).second) {
+  if (FirstReport("unset " + name)) {
     engine::log::Error("InputController: " + name + " is not set on " + object().Path() + "; the prompt is not shown.");
   }
 }
@@ -88,8 +88,7 @@ void InputController::SetShown(const engine::Ref<engine::SceneObject>& target, b
 void InputController::CastAimRay() {
   engine::Camera* camera = engine::Camera::main();
   if (!camera) {
-    if (!reportedNoCamera_) {
-      reportedNoCamera_ = true;
+    if (FirstReport("noCamera")) {
       engine::log::Error("InputController: no main camera found in the game; " + object().Path() +
                          " aims at nothing.");
     }

@@ -143,8 +143,6 @@ class InputController : public engine::Component {
   /// Publishes "nothing hit": aim point (0, 0, 0), empty tag and name; hitObject is kept.
   void ClearAimHit();
 
-  std::set<std::string> reportedMissing_;  // prompt fields already reported as missing
-  bool reportedNoCamera_ = false;
 };
 
 }  // namespace Korvath

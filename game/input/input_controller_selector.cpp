@@ -2,9 +2,15 @@
 
 #include <string>
 
+#include "engine/core/services.h"
 #include "engine/platform/log.h"
 
 namespace Korvath {
+
+namespace {
+// The choice holds for the whole process; a reset of the services goes back to the desktop controls.
+const engine::ServiceReset kResetTouchControls([] { InputControllerSelector::SetTouchControls(false); });
+}  // namespace
 
 KORVATH_REGISTER(InputControllerSelector) {
   t.Field("desktop", &InputControllerSelector::desktop).Field("touch", &InputControllerSelector::touch);

@@ -111,8 +111,7 @@ void MobileInputController::UpdateVariables() {
     horizontalMovementVar = 0;
     verticalMovementVar = 0;
     isRun = false;
-    if (!reportedNoJoystick_) {
-      reportedNoJoystick_ = true;
+    if (FirstReport("noJoystick")) {
       engine::log::Error("MobileInputController: joystick is not set on " + object().Path() +
                          "; the player cannot walk.");
     }
@@ -223,8 +222,7 @@ void MobileInputController::ShowOne(const engine::Ref<engine::SceneObject>& cont
     return;
   }
   std::string name(field);
-  if (std::find(reportedUnset_.begin(), reportedUnset_.end(), name) != reportedUnset_.end()) return;
-  reportedUnset_.push_back(name);
+  if (!FirstReport("unset " + name)) return;
   engine::log::Error("MobileInputController: " + name + " is not set on " + object().Path() + "; it is left out.");
 }
 

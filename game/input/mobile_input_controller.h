@@ -89,9 +89,6 @@ class MobileInputController : public InputController, public IGameNotifier {
   /// Shows or hides a single control; an unset one is reported once per field.
   void ShowOne(const engine::Ref<engine::SceneObject>& control, bool shown, const char* field);
   void HideFireButtonsIfAutoShoot();
-
-  bool reportedNoJoystick_ = false;
-  std::vector<std::string> reportedUnset_;
 };
 
 }  // namespace Korvath

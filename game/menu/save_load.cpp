@@ -3,6 +3,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/core/services.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
 #include "game/menu/save_stream.h"
@@ -22,6 +23,9 @@ bool& UnreadableFileKept() {
   static bool kept = false;
   return kept;
 }
+
+// The record lives for the whole process; a reset of the services starts it afresh.
+const engine::ServiceReset kResetRecord([] { SaveLoad::ResetForTests(); });
 
 }  // namespace
 

@@ -24,15 +24,11 @@ namespace {
 /// Seconds a bullet rests on its hit point: several physics steps (0.02 s each).
 constexpr float kRestAfterHit = 0.1f;
 
-void ReportError(const Bullet& bullet, const char* field, const std::string& message) {
-  engine::log::Error("Bullet: " + bullet.object().Path() + ": " + field + ": " + message);
-}
-
 // Creates a copy of `effect` at the hit point with its up axis along the surface normal.
 engine::SceneObject* SpawnOnSurface(const Bullet& bullet, const engine::Template& effect, const char* field,
                                     const engine::RaycastHit& hit) {
   if (!effect) {
-    ReportError(bullet, field, "no template set; the hit leaves no effect");
+    bullet.ReportError(std::string(field) + ": no template set; the hit leaves no effect");
     return nullptr;
   }
   return engine::Instantiate(effect, hit.point, engine::Quat::FromToRotation(engine::Vec3::Up(), hit.normal));
@@ -46,7 +42,7 @@ void SpawnImpact(const Bullet& bullet, const engine::Template& effect, const cha
   const engine::ParticleSystem* particles = impact->GetComponentInChildren<engine::ParticleSystem>();
   if (!particles) {
     // Without a particle effect nothing says how long it should last; it must not stay forever.
-    ReportError(bullet, field, "template '" + effect.name() + "' has no ParticleSystem; the copy is removed at once");
+    bullet.ReportError(std::string(field) + ": template '" + effect.name() + "' has no ParticleSystem; the copy is removed at once");
     engine::Destroy(impact);
     return;
   }
@@ -60,13 +56,13 @@ void Bullet::Start() {
   if (body) {
     body->SetIsKinematic(true);  // moved by this component, not by forces
   } else {
-    ReportError(*this, "rb", "the bullet object has no Rigidbody; it flies but pushes nothing");
+    ReportError("rb: the bullet object has no Rigidbody; it flies but pushes nothing");
   }
   rb = body;
   if (auto* capsule = GetComponent<engine::CapsuleCollider>()) {
     capsule->SetIsTrigger(true);
   } else {
-    ReportError(*this, "rb", "the bullet object has no CapsuleCollider; nothing can read its damage on contact");
+    ReportError("rb: the bullet object has no CapsuleCollider; nothing can read its damage on contact");
   }
 
   shootTime = static_cast<float>(engine::GameTime());

@@ -39,15 +39,6 @@ KORVATH_REGISTER(PlayerWeapon) {
       .Op("ReloadFinished", &PlayerWeapon::ReloadFinished);
 }
 
-namespace {
-
-// "PlayerWeapon: Player/Ak: field: message", for configuration errors.
-void ReportError(const PlayerWeapon& weapon, const char* field, const std::string& message) {
-  engine::log::Error("PlayerWeapon: " + weapon.object().Path() + ": " + field + ": " + message);
-}
-
-}  // namespace
-
 void PlayerWeapon::Start() {
   canShoot = bulletsInMag > 0;
   canReload = true;
@@ -58,8 +49,8 @@ void PlayerWeapon::Start() {
   inputController = controller;
 
   // A gun without a bullet or a muzzle still counts its shots and plays its sounds; say so once.
-  if (!bulletPrefab) ReportError(*this, "bulletPrefab", "no bullet template set; shots leave no bullet");
-  if (!bulletPosition) ReportError(*this, "bulletPosition", "no muzzle transform set; shots leave no bullet");
+  if (!bulletPrefab) ReportError("bulletPrefab: no bullet template set; shots leave no bullet");
+  if (!bulletPosition) ReportError("bulletPosition: no muzzle transform set; shots leave no bullet");
 }
 
 void PlayerWeapon::Fire(engine::Vec3 positionWhereToFire) {
@@ -114,11 +105,11 @@ void PlayerWeapon::ReloadFinished() {
   // Counts below zero can only come from bad save or scene data; they are read as empty so that
   // the magazine ends within 0..capacity and the reserve never goes negative.
   if (bulletsInMag < 0) {
-    ReportError(*this, "bulletsInMag", "negative count " + std::to_string(bulletsInMag) + " read as 0");
+    ReportError("bulletsInMag: negative count " + std::to_string(bulletsInMag) + " read as 0");
     bulletsInMag = 0;
   }
   if (bulletsAmount < 0) {
-    ReportError(*this, "bulletsAmount", "negative count " + std::to_string(bulletsAmount) + " read as 0");
+    ReportError("bulletsAmount: negative count " + std::to_string(bulletsAmount) + " read as 0");
     bulletsAmount = 0;
   }
   const int capacity = std::max(availableBulletsCount, 0);

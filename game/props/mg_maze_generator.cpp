@@ -134,6 +134,7 @@ MGMazeRoom* MGMazeGenerator::getRoomAt(int x, int y) const {
 
 void MGMazeGenerator::AddRoom(MGMazeRoom& room) {
   map.emplace_back(&room);
+  indexOf_[&room] = placed_.size();
   placed_.push_back(&room);
   cells_[Cell(room.genPosX, room.genPosY)] = &room;
   openEndsTotal_ += room.openEnds();
@@ -161,9 +162,12 @@ void MGMazeGenerator::Generate() {
   doormap.clear();
   placed_.clear();
   cells_.clear();
+  indexOf_.clear();
+  growthCandidates_.clear();
+  growing_ = false;
+  countReached_ = false;
   doorCells_.clear();
   openEndsTotal_ = 0;
-  firstOpen_ = 0;
 
   if (!startRoom) {
     engine::log::Error(Who() + "startRoom: no template set; no maze is built.");
@@ -218,8 +222,27 @@ void MGMazeGenerator::Generate() {
     doorCandidates_.push_back({doors[i], nullptr});
   }
 
+  // Which masks some template can fill, for the growth steps' shortcut (see Hopeless).
+  for (int code = 0; code < kMaskCodes; ++code) {
+    int mask[4];
+    for (int i = 0, c = code; i < 4; ++i, c /= 3) mask[i] = c % 3;
+    growingFits_[code] = finishFits_[code] = false;
+    for (int turn = 0; turn < 4; ++turn) {
+      for (const Candidate& c : roomCandidates_) {
+        growingFits_[code] = growingFits_[code] || (c.probe->exits() > 1 && c.probe->FitsInTurn(mask, turn));
+      }
+      finishFits_[code] = finishFits_[code] || (finishCandidate_.probe && finishCandidate_.probe->FitsInTurn(mask, turn));
+    }
+  }
+
+  growing_ = true;
+  countReached_ = static_cast<int>(placed_.size()) >= roomsCountToGenerate;
+  RefreshGrowthCandidate(0);
   for (int i = 0; i < roomsCountToGenerate; ++i) addNewRoom();
   for (long long i = 0; i < 5LL * minDistanceToFinish && !finishPut; ++i) addNewRoom();
+  growing_ = false;
+  growthCandidates_.clear();
+  indexOf_.clear();
   finalizeMaze();
 
   roomCandidates_.clear();
@@ -227,43 +250,106 @@ void MGMazeGenerator::Generate() {
   doorCandidates_.clear();
 }
 
+int MGMazeGenerator::MaskAt(int x, int y, bool deadEnd, int mask[4], MGMazeRoom* neighbours[4], int& minDist) const {
+  int code = 0;
+  minDist = -1;
+  for (int i = 3; i >= 0; --i) {
+    int nx = x, ny = y;
+    Step(i, nx, ny);
+    neighbours[i] = getRoomAt(nx, ny);
+    mask[i] = entranceAt(neighbours[i], i ^ 2);
+    if (deadEnd && mask[i] == 0) mask[i] = 2;
+    code = code * 3 + mask[i];
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (neighbours[i] && (minDist == -1 || neighbours[i]->distance < minDist)) minDist = neighbours[i]->distance;
+  }
+  return code;
+}
+
+bool MGMazeGenerator::FinishTurn(int minDist) const {
+  return finishCandidate_.probe && !finishPut &&
+         (minDist >= minDistanceToFinish || static_cast<int>(placed_.size()) >= roomsCountToGenerate);
+}
+
+bool MGMazeGenerator::Hopeless(int x, int y) const {
+  int mask[4];
+  MGMazeRoom* neighbours[4];
+  int minDist = -1;
+  const int code = MaskAt(x, y, false, mask, neighbours, minDist);
+  return !growingFits_[code] && !(finishFits_[code] && FinishTurn(minDist));
+}
+
+void MGMazeGenerator::RefreshGrowthCandidate(std::size_t index) {
+  const MGMazeRoom& room = *placed_[index];
+  bool candidate = false;
+  for (int d = 0; d < 4 && !candidate && room.isOpen(); ++d) {
+    if (!room.HasDirection(d)) continue;
+    int x = room.genPosX, y = room.genPosY;
+    Step(d, x, y);
+    candidate = emptySlotInMap(x, y) && !Hopeless(x, y);
+  }
+  if (candidate) {
+    growthCandidates_.insert(index);
+  } else {
+    growthCandidates_.erase(index);
+  }
+}
+
+void MGMazeGenerator::RefreshAround(int x, int y) {
+  RefreshGrowthCandidate(indexOf_.at(getRoomAt(x, y)));
+  for (int d = 0; d < 4; ++d) {
+    int nx = x, ny = y;
+    Step(d, nx, ny);
+    if (MGMazeRoom* nb = getRoomAt(nx, ny)) {
+      RefreshGrowthCandidate(indexOf_.at(nb));
+      continue;
+    }
+    // An empty neighbour cell has a new mask: the rooms around it may now extend into it, or not.
+    for (int e = 0; e < 4; ++e) {
+      int ox = nx, oy = ny;
+      Step(e, ox, oy);
+      if (MGMazeRoom* other = getRoomAt(ox, oy)) RefreshGrowthCandidate(indexOf_.at(other));
+    }
+  }
+}
+
 void MGMazeGenerator::addNewRoom() {
-  // Growth only adds connections, so a closed room never opens again: the scan starts at the
-  // first room that may still be open, which finds the same opening as a scan from the start.
-  while (firstOpen_ < placed_.size() && !placed_[firstOpen_]->isOpen()) ++firstOpen_;
-  for (std::size_t i = firstOpen_; i < placed_.size(); ++i) {
-    MGMazeRoom& room = *placed_[i];
-    if (!room.isOpen()) continue;
+  // Once the maze holds roomsCountToGenerate rooms the finish room is due everywhere: cells that
+  // only it fits become worth trying.
+  if (!countReached_ && static_cast<int>(placed_.size()) >= roomsCountToGenerate) {
+    countReached_ = true;
+    for (std::size_t i = 0; i < placed_.size(); ++i) RefreshGrowthCandidate(i);
+  }
+  // The candidates are the open rooms in map order that have an empty cell worth trying beyond an
+  // opening; the first room and direction whose step succeeds gets the new room.
+  for (auto it = growthCandidates_.begin(); it != growthCandidates_.end();) {
+    const std::size_t index = *it++;
+    MGMazeRoom& room = *placed_[index];
     for (int d = 0; d < 4; ++d) {
       if (!room.HasDirection(d)) continue;
       int x = room.genPosX, y = room.genPosY;
       Step(d, x, y);
       if (emptySlotInMap(x, y) && putRoomAt(x, y, false)) return;
     }
+    RefreshGrowthCandidate(index);
   }
 }
 
 bool MGMazeGenerator::putRoomAt(int x, int y, bool deadEnd) {
   MGMazeRoom* neighbours[4];
   int mask[4];
-  for (int i = 0; i < 4; ++i) {
-    int nx = x, ny = y;
-    Step(i, nx, ny);
-    neighbours[i] = getRoomAt(nx, ny);
-    mask[i] = entranceAt(neighbours[i], i ^ 2);
-    if (deadEnd && mask[i] == 0) mask[i] = 2;
-  }
-  const long long openEnds = openEndsTotal_;
   int minDist = -1;
-  for (const MGMazeRoom* n : neighbours) {
-    if (n && (minDist == -1 || n->distance < minDist)) minDist = n->distance;
-  }
+  const int code = MaskAt(x, y, deadEnd, mask, neighbours, minDist);
+  const bool finishTurn = FinishTurn(minDist);
+  // A growth step where nothing can fit fails at once, without drawing: such a cell is passed
+  // over until a room placed next to it changes its mask, which keeps growth linear in the rooms.
+  if (!deadEnd && !growingFits_[code] && !(finishFits_[code] && finishTurn)) return false;
+  const long long openEnds = openEndsTotal_;
   int required = 0;
   for (int m : mask) required += m == 1;
   const int n = static_cast<int>(roomCandidates_.size());
   const int r = engine::random::Range(0, n);
-  const bool finishTurn = finishCandidate_.probe && !finishPut &&
-                          (minDist >= minDistanceToFinish || static_cast<int>(placed_.size()) >= roomsCountToGenerate);
 
   const Candidate* chosen = nullptr;
   int rot = 0;
@@ -308,6 +394,7 @@ bool MGMazeGenerator::putRoomAt(int x, int y, bool deadEnd) {
     }
   }
   if (isFinish) finishPut = true;
+  if (growing_) RefreshAround(x, y);
   copy->SetName(std::string(isFinish ? "finish" : "room") + "dist:" + std::to_string(room->distance) + "@" +
                 std::to_string(x) + ":" + std::to_string(y) + " rot:" + std::to_string(rot) +
                 " ends:" + std::to_string(openEnds));

@@ -24,6 +24,7 @@
 // out with one error line each.
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -86,6 +87,8 @@ class MGMazeGenerator : public engine::Component {
     engine::Template tmpl;
     MGMazeRoom* probe = nullptr;  // a copy under the inactive probe holder, alive during Generate
   };
+  /// Side masks (per direction 0 either, 1 open, 2 closed) as numbers 0..80.
+  static constexpr int kMaskCodes = 81;
 
   void addNewRoom();
   bool putRoomAt(int x, int y, bool deadEnd);
@@ -101,17 +104,35 @@ class MGMazeGenerator : public engine::Component {
   static uint64_t Cell(int x, int y) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
   }
+  /// The side mask of an empty cell from its neighbours (0s become 2 for a dead end), its number,
+  /// and the smallest distance among the neighbours (−1 without any).
+  int MaskAt(int x, int y, bool deadEnd, int mask[4], MGMazeRoom* neighbours[4], int& minDist) const;
+  /// Whether the finish room is tried first at a cell whose neighbours are that near the start.
+  bool FinishTurn(int minDist) const;
+  /// A growth step at this empty cell cannot succeed: no room with two or more openings fits it
+  /// in any turn, nor the finish room when it is due there.
+  bool Hopeless(int x, int y) const;
+  /// Keeps room `index` in the growth candidates exactly while it is open towards an empty cell
+  /// that is not hopeless.
+  void RefreshGrowthCandidate(std::size_t index);
+  /// After a room was placed at (x, y): the candidates whose cells it touched.
+  void RefreshAround(int x, int y);
   std::string Who() const;
 
   // Generation state (valid during Generate).
   std::vector<Candidate> roomCandidates_;
   Candidate finishCandidate_;
   std::vector<Candidate> doorCandidates_;
+  bool growingFits_[kMaskCodes] = {};                // some room with 2+ openings fits the mask
+  bool finishFits_[kMaskCodes] = {};                 // the finish room fits the mask
   std::vector<MGMazeRoom*> placed_;                  // the rooms of `map`, as pointers
   std::unordered_map<uint64_t, MGMazeRoom*> cells_;  // room by grid cell
+  std::unordered_map<const MGMazeRoom*, std::size_t> indexOf_;  // map index by room (growth phases)
+  std::set<std::size_t> growthCandidates_;           // map indices of rooms a growth step may extend
+  bool growing_ = false;
+  bool countReached_ = false;                        // the maze held roomsCountToGenerate rooms
   std::unordered_set<uint64_t> doorCells_;           // door-grid cells with a door
   long long openEndsTotal_ = 0;                      // sum of exits − attached over `map`
-  std::size_t firstOpen_ = 0;                        // rooms before it are all closed (growth phases)
 };
 
 }  // namespace Korvath

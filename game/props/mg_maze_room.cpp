@@ -26,18 +26,20 @@ bool MGMazeRoom::SideOpen(int side) const {
   }
 }
 
+bool MGMazeRoom::FitsInTurn(const int entrances[4], int turn) const {
+  for (int i = 0; i < 4; ++i) {
+    const bool open = SideOpen(turn + i + rotated);
+    if ((entrances[i] == 1 && !open) || (entrances[i] == 2 && open)) return false;
+  }
+  return true;
+}
+
 bool MGMazeRoom::fitsMask(const int entrances[4], int& turn) const {
   turn = 0;
   const int start = engine::random::Range(0, 4);
   for (int a = 0; a < 4; ++a) {
-    const int c = start + a;
-    bool fits = true;
-    for (int i = 0; i < 4 && fits; ++i) {
-      const bool open = SideOpen(c + i + rotated);
-      if ((entrances[i] == 1 && !open) || (entrances[i] == 2 && open)) fits = false;
-    }
-    if (fits) {
-      turn = c & 3;
+    if (FitsInTurn(entrances, start + a)) {
+      turn = (start + a) & 3;
       return true;
     }
   }

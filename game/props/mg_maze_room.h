@@ -48,6 +48,8 @@ class MGMazeRoom : public engine::Component {
   /// closed) in some quarter turn. Tries the four turns from a random one (one draw of the global
   /// random generator) and gives the first that fits in `turn`.
   bool fitsMask(const int entrances[4], int& turn) const;
+  /// Whether the template fits the mask with `turn` quarter turns (no random draw).
+  bool FitsInTurn(const int entrances[4], int turn) const;
 };
 
 }  // namespace Korvath

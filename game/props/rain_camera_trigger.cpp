@@ -24,12 +24,11 @@ void RainCameraTrigger::Start() {
 engine::ParticleSystem* RainCameraTrigger::Rain() {
   engine::SceneObject* carrier = CameraRain.get();
   auto* rain = carrier ? carrier->GetComponent<engine::ParticleSystem>() : nullptr;
-  if (!rain && !reportedRain_) {
-    reportedRain_ = true;
-    engine::log::Error("RainCameraTrigger: " + object().Path() + ": CameraRain: " +
-                       (outdoor ? std::string("no object named ") + kRainName + " with a ParticleSystem"
-                                : std::string("not set or without a ParticleSystem")) +
-                       "; no rain falls.");
+  if (!rain) {
+    ReportErrorOnce("noRain", "CameraRain: " +
+                                  (outdoor ? std::string("no object named ") + kRainName + " with a ParticleSystem"
+                                           : std::string("not set or without a ParticleSystem")) +
+                                  "; no rain falls.");
   }
   return rain;
 }
@@ -39,10 +38,9 @@ void RainCameraTrigger::SetRainy(bool rainy) {
   auto* wet = carrier ? carrier->GetComponent<RainMaterialParameter>() : nullptr;
   if (wet) {
     wet->Rainy = rainy;
-  } else if (!reportedMaterial_) {
-    reportedMaterial_ = true;
-    engine::log::Error("RainCameraTrigger: " + object().Path() + ": PlayerMaterial: no object named " +
-                       kMaterialControlName + " with a RainMaterialParameter; nothing gets wet.");
+  } else {
+    ReportErrorOnce("noMaterial", std::string("PlayerMaterial: no object named ") + kMaterialControlName +
+                                      " with a RainMaterialParameter; nothing gets wet.");
   }
 }
 

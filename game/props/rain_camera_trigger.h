@@ -34,8 +34,6 @@ class RainCameraTrigger : public engine::Component {
  private:
   engine::ParticleSystem* Rain();
   void SetRainy(bool rainy);
-  bool reportedRain_ = false;
-  bool reportedMaterial_ = false;
 };
 
 }  // namespace Korvath

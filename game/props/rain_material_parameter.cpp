@@ -27,9 +27,8 @@ void RainMaterialParameter::Update() {
     engine::Material& material = renderer->material();
     material.SetFloat("_Metallic", TimeParam_Metalic);
     material.SetFloat("_Glossiness", TimeParam_Smooth);
-  } else if (!reportedNoRenderer_) {
-    reportedNoRenderer_ = true;
-    engine::log::Error("RainMaterialParameter: " + object().Path() + ": RendMat: not set; no material gets wet.");
+  } else {
+    ReportErrorOnce("noRenderer", "RendMat: not set; no material gets wet.");
   }
   if (Rainy) {
     TimeParam_Metalic = std::min(TimeParam_Metalic, WantedParam_M);

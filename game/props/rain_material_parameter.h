@@ -29,7 +29,6 @@ class RainMaterialParameter : public engine::Component {
   void Update() override;
 
  private:
-  bool reportedNoRenderer_ = false;
 };
 
 }  // namespace Korvath

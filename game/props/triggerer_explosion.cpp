@@ -10,18 +10,12 @@ KORVATH_REGISTER(TriggererExplosion) {
 }
 
 void TriggererExplosion::Start() {
-  if (!ExploPrefab) {
-    reportedNoPrefab_ = true;
-    engine::log::Error("TriggererExplosion: " + object().Path() + ": ExploPrefab: no template set; hits create no explosion.");
-  }
+  if (!ExploPrefab) ReportErrorOnce("noPrefab", "ExploPrefab: no template set; hits create no explosion.");
 }
 
 void TriggererExplosion::Explode(engine::Vec3 position) {
   if (!ExploPrefab) {
-    if (!reportedNoPrefab_) {
-      reportedNoPrefab_ = true;
-      engine::log::Error("TriggererExplosion: " + object().Path() + ": ExploPrefab: no template set; the hit creates no explosion.");
-    }
+    ReportErrorOnce("noPrefab", "ExploPrefab: no template set; the hit creates no explosion.");
     return;
   }
   engine::Instantiate(ExploPrefab, position, transform().rotation());

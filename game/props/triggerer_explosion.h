@@ -38,7 +38,6 @@ class TriggererExplosion : public engine::Component {
   /// Creates the explosion; without a template one error line (once) and nothing is created.
   void Explode(engine::Vec3 position);
   engine::Routine Rearm();
-  bool reportedNoPrefab_ = false;
 };
 
 }  // namespace Korvath

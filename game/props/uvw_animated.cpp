@@ -17,10 +17,7 @@ void UVW_Animated::LateUpdate() {
   uvOffset = uvOffset + uvAnimationRate * dt;
   auto* renderer = GetComponent<engine::Renderer>();
   if (!renderer) {
-    if (!reportedNoRenderer_) {
-      reportedNoRenderer_ = true;
-      engine::log::Error("UVW_Animated: " + object().Path() + ": the object has no renderer; nothing scrolls.");
-    }
+    ReportErrorOnce("noRenderer", "the object has no renderer; nothing scrolls.");
     return;
   }
   if (!renderer->enabled()) return;

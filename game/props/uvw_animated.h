@@ -23,7 +23,6 @@ class UVW_Animated : public engine::Component {
   void LateUpdate() override;
 
  private:
-  bool reportedNoRenderer_ = false;
 };
 
 }  // namespace Korvath

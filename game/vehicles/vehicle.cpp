@@ -146,6 +146,15 @@ void Vehicle::Explode() {
   if (engine::ParticleSystem* flame = flameEffect.get()) flame->Play();
   SpawnTimedSound(explosionSound, position, rotation, kExplosionSoundTime, who + ": explosionSound");
 
+  bool playerReached = false;
+  auto reachPlayer = [&] {
+    playerReached = true;
+    if (GameManager* manager = gameManager.get()) {
+      manager->EndGame();
+    } else {
+      engine::log::Error(who + ": the explosion reached the player but there is no GameManager to end the game.");
+    }
+  };
   for (const engine::Ref<engine::Collider>& ref :
        engine::Physics::OverlapSphere(position, explosionRadius, engine::LayerMask::All(), /*hitTriggers=*/true)) {
     engine::Collider* collider = ref.get();
@@ -154,14 +163,11 @@ void Vehicle::Explode() {
     if (engine::Rigidbody* body = o.GetComponent<engine::Rigidbody>()) {
       body->AddExplosionForce(explosionForce, position, explosionRadius);
     }
-    if (o.CompareTag(Tags::Player)) {
-      if (GameManager* manager = gameManager.get()) {
-        manager->EndGame();
-      } else {
-        engine::log::Error(who + ": the explosion reached the player but there is no GameManager to end the game.");
-      }
-    }
+    if (o.CompareTag(Tags::Player)) reachPlayer();
   }
+  // The seated player's capsule takes no part in the world's contacts (its collisions are off while
+  // driving), so the query cannot see it; the seat is within the car's own reach.
+  if (isPlayerIn && !playerReached) reachPlayer();
 
   if (WheelDrive* drive = wheelDrive.get()) drive->Brake();
 }

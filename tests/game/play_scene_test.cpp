@@ -22,31 +22,20 @@
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "tests/support/game_scene_test.h"
 #include "tests/support/play_scene.h"
 
 namespace {
 
 using engine::log::Level;
 
-class PlayScene : public ::testing::Test {
+class PlayScene : public korvath_test::GameSceneTest {
  protected:
   void SetUp() override {
-    dataDir_ = std::filesystem::temp_directory_path() / ("korvath-play-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir_);
-    engine::SetDataDirectory(dataDir_);
-    Korvath::SaveLoad::ResetForTests();
-    engine::Runtime::Reset();
+    GameSceneTest::SetUp();
     // The app always runs with a host; the scene's bridge asks for it.
     engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
   }
-  void TearDown() override {
-    engine::SetTimeScale(1);
-    engine::Runtime::Reset();
-    engine::HostActivity::Install(nullptr);
-    engine::SetDataDirectory("");
-    std::filesystem::remove_all(dataDir_);
-  }
-  std::filesystem::path dataDir_;
 };
 
 /// What the run looked like at one moment.
@@ -177,10 +166,10 @@ TEST_F(PlayScene, LeavingAddsTheEarnedCashToTheSaveEveryTime) {
 }
 
 TEST_F(PlayScene, SimCommandRunsTheTimelineAndSummarises) {
-  auto logFile = dataDir_ / "sim.log";
-  std::filesystem::create_directories(dataDir_);
+  auto logFile = dataDir() / "sim.log";
+  std::filesystem::create_directories(dataDir());
   std::string cmd = std::string(KORVATH_BINARY) + " sim --scene Play --input input/play_e2e.txt --seconds 50" +
-                    " --data-dir " + dataDir_.string() + " --log " + logFile.string() + " 2>/dev/null";
+                    " --data-dir " + dataDir().string() + " --log " + logFile.string() + " 2>/dev/null";
   FILE* pipe = popen(cmd.c_str(), "r");
   ASSERT_TRUE(pipe);
   std::string out;

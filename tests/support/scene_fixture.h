@@ -1,5 +1,7 @@
 #pragma once
-// A fixture for tests that build a scene from a JSON snippet and run frames headless.
+// A fixture for tests that build a scene from a JSON snippet and run frames headless. Every case
+// starts and ends with all process-wide services reset (engine::ResetServices). Game tests use
+// GameSceneTest (tests/support/game_scene_test.h), which adds a data folder of their own.
 //   class MyTest : public korvath_test::SceneTest {};
 //   TEST_F(MyTest, X) { Load(R"({"objects": [...]})"); Run(1.0); EXPECT_...; }
 #include <gtest/gtest.h>
@@ -7,14 +9,15 @@
 #include <string>
 
 #include "engine/core/runtime.h"
+#include "engine/core/services.h"
 #include "engine/platform/log.h"
 
 namespace korvath_test {
 
 class SceneTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine::Runtime::Reset(); }
-  void TearDown() override { engine::Runtime::Reset(); }
+  void SetUp() override { engine::ResetServices(); }
+  void TearDown() override { engine::ResetServices(); }
 
   engine::Runtime& rt() { return engine::Runtime::Get(); }
   /// Loads a scene from JSON text (no frame runs yet).

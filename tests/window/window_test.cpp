@@ -364,6 +364,30 @@ TEST_F(WindowTest, TheWorldAndTheHudShowAndTheTouchLayoutBlendsOverThem) {
   EXPECT_GE(ExpectBlended(touchLayout, touch.picture, desktopLayout, desktop.picture), 8);
 }
 
+TEST_F(WindowTest, OpenGlEsDrawsTheWorldAndTheHudAndATimedemoPrintsItsFigures) {
+  const PlayRun es = Play("gles", {"--scene", "window_check", "--window", "960x540", "--seconds", "1", "--screenshot",
+                                   "$SHOT", "--gles"});
+  ASSERT_EQ(es.exitCode, 0) << es.output;
+  ASSERT_TRUE(es.picture.ok()) << es.output;
+  EXPECT_NE(es.output.find("OpenGL ES"), std::string::npos) << es.output;
+  const Layout layout = Expected("window_check", 960, 540, 60, false);
+  EXPECT_GE(ExpectHud(layout, es.picture), 3);
+  ExpectWorld(layout, es.picture);
+
+  // A timedemo runs to its timeline's last event at fixed steps and prints the figures.
+  const fs::path timeline = root_ / "timedemo.txt";
+  std::ofstream(timeline) << "0.5 mouse delta 10 0\n1.0 mouse delta -10 0\n";
+  const PlayRun demo = Play("timedemo", {"--scene", "window_check", "--window", "640x360", "--no-shadows",
+                                         "--timedemo", timeline.string()});
+  ASSERT_EQ(demo.exitCode, 0) << demo.output;
+  const std::size_t at = demo.output.find("timedemo: ");
+  ASSERT_NE(at, std::string::npos) << demo.output;
+  const std::string line = demo.output.substr(at, demo.output.find('\n', at) - at);
+  EXPECT_NE(line.find("640x360"), std::string::npos) << line;
+  EXPECT_NE(line.find("shadows off: frames 60, mean "), std::string::npos) << line;
+  for (const char* figure : {"p50 ", "p95 ", "p99 "}) EXPECT_NE(line.find(figure), std::string::npos) << line;
+}
+
 TEST_F(WindowTest, TheModulesDemoShowsItsUi) {
   const PlayRun r = Play("modules", {"--scene", "modules_demo", "--seconds", "1", "--screenshot", "$SHOT",
                                  "--input", "input/modules_demo.txt"});
@@ -373,6 +397,24 @@ TEST_F(WindowTest, TheModulesDemoShowsItsUi) {
   // The background, the slider and its fill, the check mark and the handle (the button and the
   // toggle are hidden under their label and check mark).
   EXPECT_GE(ExpectHud(l, r.picture), 4);
+}
+
+TEST_F(WindowTest, TheDesktopHostShowsARewardedVideoAndAnswersWhenItEnds) {
+  // A video asked at 0.3 s ends after its 5 s and rewards; a second one is on screen at the end.
+  const fs::path timeline = root_ / "videos.txt";
+  std::ofstream(timeline) << "0.3 host UIData ShowVideo 2\n6.0 host UIData ShowVideo 6\n";
+  const PlayRun r = Play("video", {"--scene", "Menu", "--seconds", "6.5", "--screenshot", "$SHOT", "--input",
+                                   timeline.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("DesktopHost: video \"2\" watched"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("DesktopHost: rewarded video \"6\""), std::string::npos) << r.output;
+  ASSERT_TRUE(r.picture.ok()) << r.output;
+  // The skip button at the lower right and the video's picture in the middle.
+  const uint8_t* skip = r.picture.At(1280 - 32 - 20, 32 + 10);
+  EXPECT_NEAR(skip[0], 72, 6);
+  EXPECT_NEAR(skip[2], 86, 6);
+  const uint8_t* video = r.picture.At(640, 720 * 0.55f);
+  EXPECT_GT(video[2], video[0] + 40) << "the blue picture of the video";
 }
 
 TEST_F(WindowTest, ThePlaySceneShowsTheWorldAndTheHud) {

@@ -97,7 +97,10 @@ WorldRenderer::~WorldRenderer() {
   if (particleVbo_) glDeleteBuffers(1, &particleVbo_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
-  for (uint32_t p : {meshProgram_, depthProgram_, skyProgram_, particleProgram_}) {
+  for (uint32_t p : meshPrograms_) {
+    if (p) glDeleteProgram(p);
+  }
+  for (uint32_t p : {depthProgram_, skyProgram_, particleProgram_}) {
     if (p) glDeleteProgram(p);
   }
 }
@@ -111,8 +114,14 @@ void WorldRenderer::Drop(Mesh& m) {
 
 bool WorldRenderer::Init(GlProfile profile, std::string& error) {
   profile_ = profile;
-  meshProgram_ = LinkProgram(profile, kMeshVertex, kMeshFragment, error);
-  if (!meshProgram_) return false;
+  for (int v = 0; v < 8; ++v) {
+    std::string defines;
+    if (v & 1) defines += "#define TEXTURED\n";
+    if (v & 2) defines += "#define SHADOWED\n";
+    if (v & 4) defines += "#define POINT_LIGHTS\n";
+    meshPrograms_[v] = LinkProgram(profile, kMeshVertex, kMeshFragment, error, defines);
+    if (!meshPrograms_[v]) return false;
+  }
   depthProgram_ = LinkProgram(profile, kDepthVertex, kDepthFragment, error);
   if (!depthProgram_) return false;
   skyProgram_ = LinkProgram(profile, kSkyVertex, kSkyFragment, error);
@@ -329,7 +338,7 @@ void WorldRenderer::Render(int width, int height) {
 
   UseMeshProgram(view, lights);
   if (Terrain* terrain = Terrain::activeTerrain()) DrawTerrain(*terrain);
-  DrawBatches(opaque_, meshProgram_, false);
+  DrawBatches(opaque_, false);
   if (env) DrawSky(view, lights);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -357,7 +366,10 @@ void WorldRenderer::Render(int width, int height) {
 }
 
 void WorldRenderer::Collect(const Mat4& viewProj, const Vec3& cameraPosition) {
-  for (Batch& b : opaque_) b.instances.clear();
+  for (Batch& b : opaque_) {
+    b.instances.clear();
+    b.depth.clear();
+  }
   transparent_.clear();
   const Frustum frustum(viewProj);
   for (MeshRenderer* r : Runtime::Get().FindObjectsOfType<MeshRenderer>()) {
@@ -417,6 +429,18 @@ void WorldRenderer::Collect(const Mat4& viewProj, const Vec3& cameraPosition) {
       batch = &opaque_.back();
     }
     batch->instances.push_back(inst);
+    batch->depth.push_back((centre - cameraPosition).Length() + mesh->radius * MaxScale(model));
+  }
+  // Near things first, so that the depth test spares the pixels they hide (the big ground last).
+  std::vector<std::size_t> order;
+  std::vector<Instance> sorted;
+  for (Batch& b : opaque_) {
+    order.resize(b.instances.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return b.depth[x] < b.depth[y]; });
+    sorted.clear();
+    for (std::size_t i : order) sorted.push_back(b.instances[i]);
+    b.instances.swap(sorted);
   }
   // Groups that emptied (their renderers went) are dropped; a mesh that went with its geometry
   // must not stay referenced.
@@ -465,41 +489,23 @@ void WorldRenderer::DrawShadowMap(const Lights& lights, const View& view) {
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(depthProgram_);
   glUniformMatrix4fv(U(depthProgram_, "uViewProj"), 1, GL_FALSE, view.shadow.viewProj.data());
-  DrawBatches(casters_, depthProgram_, true);
+  DrawBatches(casters_, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void WorldRenderer::UseMeshProgram(const View& view, const Lights& lights) {
-  const uint32_t p = meshProgram_;
-  glUseProgram(p);
-  glUniformMatrix4fv(U(p, "uViewProj"), 1, GL_FALSE, view.viewProj.data());
-  glUniform1i(U(p, "uTexture"), 0);
-  glUniform1i(U(p, "uShadowMap"), 1);
   const bool shadows = view.shadows && shadowsAllowed_;
-  glUniform1i(U(p, "uHasShadow"), shadows ? 1 : 0);
+  frameVariant_ = (shadows ? 2 : 0) | (lights.points.empty() ? 0 : 4);
   if (shadows) {
-    glUniformMatrix4fv(U(p, "uShadowMatrix"), 1, GL_FALSE, view.shadow.viewProj.data());
-    glUniform1f(U(p, "uShadowTexel"), 1.0f / static_cast<float>(shadowResolution_));
-    const float texelMetres = 2 * view.shadow.radius / static_cast<float>(shadowResolution_);
-    glUniform1f(U(p, "uShadowBias"), texelMetres / std::max(1.0f, view.shadow.depthRange));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-  } else {
-    glUniformMatrix4fv(U(p, "uShadowMatrix"), 1, GL_FALSE, Mat4::Identity().data());
+    glActiveTexture(GL_TEXTURE0);
   }
-  glActiveTexture(GL_TEXTURE0);
   const Environment* env = view.environment;
   const Color sky = env ? env->skyAmbient : Color{0.42f, 0.45f, 0.52f, 1};
   const Color ground = env ? env->groundAmbient : Color{0.24f, 0.22f, 0.2f, 1};
-  glUniform3f(U(p, "uSunDirection"), lights.sunDirection.x, lights.sunDirection.y, lights.sunDirection.z);
-  glUniform3f(U(p, "uSunColor"), lights.sunColor.r, lights.sunColor.g, lights.sunColor.b);
-  glUniform3f(U(p, "uSkyAmbient"), sky.r, sky.g, sky.b);
-  glUniform3f(U(p, "uGroundAmbient"), ground.r, ground.g, ground.b);
-  glUniform3f(U(p, "uCameraPosition"), view.position.x, view.position.y, view.position.z);
   const Color fog = env ? env->horizonColor : Color{0, 0, 0, 1};
-  glUniform3f(U(p, "uFogColor"), fog.r, fog.g, fog.b);
-  glUniform1f(U(p, "uFogDensity"), env ? std::max(0.0f, env->fogDensity) : 0.0f);
   float pos[4 * kMaxPointLights] = {}, col[3 * kMaxPointLights] = {}, spot[4 * kMaxPointLights] = {};
   const int n = static_cast<int>(lights.points.size());
   for (int i = 0; i < n; ++i) {
@@ -516,13 +522,34 @@ void WorldRenderer::UseMeshProgram(const View& view, const Lights& lights) {
     spot[4 * i + 2] = l.spotDirection.z;
     spot[4 * i + 3] = l.spotCos;
   }
-  glUniform1i(U(p, "uPointCount"), n);
-  glUniform4fv(U(p, "uPointPosition"), kMaxPointLights, pos);
-  glUniform3fv(U(p, "uPointColor"), kMaxPointLights, col);
-  glUniform4fv(U(p, "uPointSpot"), kMaxPointLights, spot);
+  for (int textured = 0; textured < 2; ++textured) {
+    const uint32_t p = meshPrograms_[frameVariant_ | textured];
+    glUseProgram(p);
+    glUniformMatrix4fv(U(p, "uViewProj"), 1, GL_FALSE, view.viewProj.data());
+    glUniform1i(U(p, "uTexture"), 0);
+    glUniform1i(U(p, "uShadowMap"), 1);
+    if (shadows) {
+      glUniformMatrix4fv(U(p, "uShadowMatrix"), 1, GL_FALSE, view.shadow.viewProj.data());
+      const float texelMetres = 2 * view.shadow.radius / static_cast<float>(shadowResolution_);
+      glUniform1f(U(p, "uShadowBias"), texelMetres / std::max(1.0f, view.shadow.depthRange));
+    } else {
+      glUniformMatrix4fv(U(p, "uShadowMatrix"), 1, GL_FALSE, Mat4::Identity().data());
+    }
+    glUniform3f(U(p, "uSunDirection"), lights.sunDirection.x, lights.sunDirection.y, lights.sunDirection.z);
+    glUniform3f(U(p, "uSunColor"), lights.sunColor.r, lights.sunColor.g, lights.sunColor.b);
+    glUniform3f(U(p, "uSkyAmbient"), sky.r, sky.g, sky.b);
+    glUniform3f(U(p, "uGroundAmbient"), ground.r, ground.g, ground.b);
+    glUniform3f(U(p, "uCameraPosition"), view.position.x, view.position.y, view.position.z);
+    glUniform3f(U(p, "uFogColor"), fog.r, fog.g, fog.b);
+    glUniform1f(U(p, "uFogDensity"), env ? std::max(0.0f, env->fogDensity) : 0.0f);
+    glUniform1i(U(p, "uPointCount"), n);
+    glUniform4fv(U(p, "uPointPosition"), kMaxPointLights, pos);
+    glUniform3fv(U(p, "uPointColor"), kMaxPointLights, col);
+    glUniform4fv(U(p, "uPointSpot"), kMaxPointLights, spot);
+  }
 }
 
-void WorldRenderer::DrawBatches(std::vector<Batch>& batches, uint32_t program, bool depthOnly) {
+void WorldRenderer::DrawBatches(std::vector<Batch>& batches, bool depthOnly) {
   // Every group's instances in one upload; each group's draw points the instance attributes at
   // its own part (OpenGL ES 3.0 has no base-instance draw).
   std::size_t total = 0;
@@ -533,7 +560,7 @@ void WorldRenderer::DrawBatches(std::vector<Batch>& batches, uint32_t program, b
   for (const Batch& b : batches) all.insert(all.end(), b.instances.begin(), b.instances.end());
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(Instance)), all.data(), GL_STREAM_DRAW);
-  const GLint hasTexture = depthOnly ? -1 : U(program, "uHasTexture");
+  uint32_t current = 0;
   std::size_t first = 0;
   for (const Batch& b : batches) {
     if (b.instances.empty()) continue;
@@ -552,7 +579,11 @@ void WorldRenderer::DrawBatches(std::vector<Batch>& batches, uint32_t program, b
       // The z mirror makes world-counter-clockwise faces clockwise on screen; a mirroring model
       // matrix turns them back.
       glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-      glUniform1i(hasTexture, b.texture ? 1 : 0);
+      const uint32_t program = meshPrograms_[frameVariant_ | (b.texture ? 1 : 0)];
+      if (program != current) {
+        glUseProgram(program);
+        current = program;
+      }
       glBindTexture(GL_TEXTURE_2D, b.texture);
       ++stats_.drawCalls;
     }
@@ -573,7 +604,7 @@ void WorldRenderer::DrawTransparent(const View& view) {
     one[0].texture = t.texture;
     one[0].mirrored = t.mirrored;
     one[0].instances.assign(1, t.instance);
-    DrawBatches(one, meshProgram_, false);
+    DrawBatches(one, false);
   }
 }
 
@@ -623,7 +654,7 @@ void WorldRenderer::DrawTerrain(Terrain& terrain) {
   inst.color[0] = inst.color[1] = inst.color[2] = inst.color[3] = 1;
   inst.uv[0] = inst.uv[1] = 1;
   one[0].instances.push_back(inst);
-  DrawBatches(one, meshProgram_, false);
+  DrawBatches(one, false);
 }
 
 void WorldRenderer::DrawSky(const View& view, const Lights& lights) {

@@ -80,6 +80,7 @@ class WorldRenderer {
     uint32_t texture = 0;
     bool mirrored = false;
     std::vector<Instance> instances;
+    std::vector<float> depth;  // per instance: how far its far side is, for the near-to-far order
   };
   struct Generated {
     std::weak_ptr<const MeshGeometry> source;
@@ -94,7 +95,7 @@ class WorldRenderer {
   const Mesh* MeshOf(const MeshRenderer& r);
   void Collect(const Mat4& viewProj, const Vec3& cameraPosition);
   void DrawShadowMap(const Lights& lights, const View& view);
-  void DrawBatches(std::vector<Batch>& batches, uint32_t program, bool depthOnly);
+  void DrawBatches(std::vector<Batch>& batches, bool depthOnly);
   void DrawTransparent(const View& view);
   void DrawTerrain(Terrain& terrain);
   void DrawSky(const View& view, const Lights& lights);
@@ -103,7 +104,10 @@ class WorldRenderer {
   void EnsureShadowMap(int resolution);
 
   GlProfile profile_ = GlProfile::Desktop33;
-  uint32_t meshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
+  // Mesh programs by variant: bit 0 textured, bit 1 shadowed, bit 2 point lights.
+  uint32_t meshPrograms_[8] = {};
+  int frameVariant_ = 0;  // the shadow and point-light bits of the frame being drawn
+  uint32_t depthProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
   std::map<PrimitiveMesh, Mesh> meshes_;
   std::map<const MeshGeometry*, Generated> generated_;
   Mesh grid_;

@@ -24,18 +24,19 @@ uint32_t Compile(GLenum kind, const std::string& source, std::string& error) {
 
 }  // namespace
 
-std::string ShaderSource(GlProfile profile, const char* body) {
+std::string ShaderSource(GlProfile profile, const char* body, const std::string& defines) {
   std::string s = profile == GlProfile::Es30
                       ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
                         "precision highp sampler2DShadow;\n"
                       : "#version 330 core\n";
-  return s + body;
+  return s + defines + body;
 }
 
-uint32_t LinkProgram(GlProfile profile, const char* vertexBody, const char* fragmentBody, std::string& error) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, ShaderSource(profile, vertexBody), error);
+uint32_t LinkProgram(GlProfile profile, const char* vertexBody, const char* fragmentBody, std::string& error,
+                     const std::string& defines) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, ShaderSource(profile, vertexBody, defines), error);
   if (!vs) return 0;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderSource(profile, fragmentBody), error);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderSource(profile, fragmentBody, defines), error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -71,6 +72,11 @@ layout(location = 8) in vec4 aUvTransform;
 layout(location = 9) in vec4 aExtra;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
+uniform vec3 uSunDirection;   // the way the light travels
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+out vec3 vAmbient;
+out float vSun;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -96,6 +102,10 @@ void main() {
   vColor = aColor;
   vEmission = aExtra.rgb;
   vShadow = uShadowMatrix * world;
+  // The sky and sun light per vertex: exact on flat faces, and it keeps the per-pixel work small.
+  vec3 n = normalize(vNormal);
+  vAmbient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  vSun = max(dot(n, -uSunDirection), 0.0);
   gl_Position = uViewProj * world;
 }
 )";
@@ -107,16 +117,12 @@ in vec2 vUv;
 in vec4 vColor;
 in vec3 vEmission;
 in vec4 vShadow;
+in vec3 vAmbient;
+in float vSun;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-uniform int uHasTexture;
-uniform int uHasShadow;
-uniform float uShadowTexel;   // one texel of the shadow map, in its texture coordinates
 uniform float uShadowBias;    // one texel's width in its depth units
-uniform vec3 uSunDirection;   // the way the light travels
 uniform vec3 uSunColor;
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
@@ -125,25 +131,28 @@ uniform vec4 uPointPosition[8];   // xyz, range
 uniform vec3 uPointColor[8];
 uniform vec4 uPointSpot[8];       // direction xyz, cosine of half the cone (-2: no cone)
 out vec4 fragColor;
+#ifdef SHADOWED
 float Sunlit(float facing) {
-  if (uHasShadow == 0 || facing <= 0.0) return 1.0;
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  // A bias that grows on surfaces the light grazes; four filtered taps soften the edge.
-  float bias = uShadowBias * (1.0 + 3.0 * (1.0 - facing));
-  float z = p.z - bias;
-  float o = uShadowTexel * 0.5;
-  float lit = texture(uShadowMap, vec3(p.xy + vec2(-o, -o), z)) + texture(uShadowMap, vec3(p.xy + vec2(o, -o), z)) +
-              texture(uShadowMap, vec3(p.xy + vec2(-o, o), z)) + texture(uShadowMap, vec3(p.xy + vec2(o, o), z));
-  return lit * 0.25;
+  // A bias that grows on surfaces the light grazes; one filtered tap (2 x 2 texels) softens the
+  // edge. Outside the map everything is lit (a mask rather than a branch, which costs as much).
+  float lit = texture(uShadowMap, vec3(p.xy, min(p.z, 1.0) - uShadowBias * (1.0 + 3.0 * (1.0 - facing))));
+  vec2 inside = step(vec2(0.0), p.xy) * step(p.xy, vec2(1.0));
+  return mix(1.0, lit, inside.x * inside.y);
 }
+#endif
 void main() {
-  vec3 n = normalize(vNormal);
   vec4 base = vColor;
-  if (uHasTexture == 1) base *= texture(uTexture, vUv);
-  vec3 light = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-  float facing = dot(n, -uSunDirection);
-  light += uSunColor * max(facing, 0.0) * Sunlit(facing);
+#ifdef TEXTURED
+  base *= texture(uTexture, vUv);
+#endif
+#ifdef SHADOWED
+  vec3 light = vAmbient + uSunColor * (vSun * Sunlit(vSun));
+#else
+  vec3 light = vAmbient + uSunColor * vSun;
+#endif
+#ifdef POINT_LIGHTS
+  vec3 n = normalize(vNormal);
   for (int i = 0; i < uPointCount; ++i) {
     vec3 d = uPointPosition[i].xyz - vWorld;
     float dist = length(d);
@@ -152,9 +161,11 @@ void main() {
     if (uPointSpot[i].w > -1.5 && dot(-l, uPointSpot[i].xyz) < uPointSpot[i].w) fall = 0.0;
     light += uPointColor[i] * fall * fall * max(dot(n, l), 0.0);
   }
+#endif
   vec3 colour = base.rgb * light + vEmission;
-  float fd = length(vWorld - uCameraPosition) * uFogDensity;
-  colour = mix(uFogColor, colour, exp(-fd * fd));
+  // Fog by the squared distance: exp(-(density x distance)^2) of the surface stays clear.
+  vec3 toCamera = vWorld - uCameraPosition;
+  colour = mix(uFogColor, colour, exp(-dot(toCamera, toCamera) * uFogDensity * uFogDensity));
   fragColor = vec4(colour, base.a);
 }
 )";

@@ -61,6 +61,15 @@ TEST_F(ParticleTest, MaxParticlesCapsTheList) {
   EXPECT_EQ(p->particleCount(), 7);
 }
 
+TEST_F(ParticleTest, HugeRatesBurstsAndCapsAreBounded) {
+  ParticleSystem* p = Effect(R"({"duration": 1, "loop": true, "startLifetime": 10, "maxParticles": 2000000000})",
+                             R"({"rateOverTime": 1e30, "bursts": [{"time": 0, "count": 2147483647}]})");
+  EXPECT_TRUE(log_->Contains("ParticleSystem: Impact: main.maxParticles: 2000000000 is more than 100000",
+                             engine::log::Level::Error));
+  Frames(3, 0.1f);
+  EXPECT_EQ(p->particleCount(), engine::kMaxParticles);
+}
+
 TEST_F(ParticleTest, StopEndsPlayingAtOnceAndLetsParticlesDieUnlessCleared) {
   ParticleSystem* p = Effect(R"({"duration": 5, "loop": true, "startLifetime": 0.3})");
   Frames(1, 0.1f);

@@ -1,6 +1,9 @@
 // Keys, mouse buttons, axes, touches and the cursor state of the input system.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/input/input.h"
 #include "tests/support/scene_fixture.h"
 
@@ -135,6 +138,31 @@ TEST_F(InputState, MouseAxesAreThisFramesMovementScaled) {
   EXPECT_EQ(Input::mousePosition(), (engine::Vec2{150, 90}));
   Frames(1);
   EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f);
+}
+
+TEST_F(InputState, HugeAndNonFiniteMovementReadsFiniteAndBounded) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    engine::Vec2 delta;
+    float limit;  // largest magnitude the axes may then read
+  } cases[] = {{{3e38f, 3e38f}, 1e3f}, {{3e38f, 0}, 1e3f}, {{-inf, inf}, 1e3f}, {{nan, nan}, 0}, {{nan, 5}, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.delta.x) + " " + std::to_string(c.delta.y));
+    input().MouseDelta(c.delta);
+    input().MouseDelta(c.delta);  // two in one frame do not add up past the bound
+    Frames(1);
+    for (const char* axis : {"Mouse X", "Mouse Y"}) {
+      const float v = Input::GetAxis(axis);
+      EXPECT_TRUE(std::isfinite(v)) << axis;
+      EXPECT_LE(std::fabs(v), c.limit) << axis;
+    }
+  }
+  input().MouseMove({nan, 1e30f});
+  input().TouchDown(1, {inf, -inf});
+  Frames(1);
+  EXPECT_TRUE(std::isfinite(Input::mousePosition().x) && std::isfinite(Input::mousePosition().y));
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_TRUE(std::isfinite(Input::GetTouch(0).position.x) && std::isfinite(Input::GetTouch(0).position.y));
 }
 
 TEST_F(InputState, TouchesGoThroughTheirPhases) {

@@ -106,6 +106,7 @@ TEST_F(InputTimeline, EachBadLineIsOneErrorWithFileAndLineAndTheRestStays) {
       {"1 host \"UIData Clicked", "a quote is not closed"},
       {"1 jump", "unknown event \"jump\""},
       {"1.5", "an event word must follow the time"},
+      {"1 mouse delta 1e39 0", "X lies beyond the float range: \"1e39\""},
   };
   std::string text = "0 key down W\n";
   for (const Bad& b : bad) text += std::string(b.line) + "\n";
@@ -119,6 +120,13 @@ TEST_F(InputTimeline, EachBadLineIsOneErrorWithFileAndLineAndTheRestStays) {
     std::string where = "InputTimeline: data/input/bad.txt:" + std::to_string(i + 2) + ": " + bad[i].why;
     EXPECT_TRUE(log_->Contains(where, Level::Error)) << where;
   }
+}
+
+TEST_F(InputTimeline, ALongBadLineIsNotEchoedWhole) {
+  const std::string word(100000, 'x');
+  engine::ParseInputTimeline("1 key down " + word + "\n1 " + word + " down\n", "long.txt");
+  ASSERT_EQ(log_->ErrorCount(), 2u);
+  for (const auto& entry : log_->Entries()) EXPECT_LT(entry.text.size(), 600u) << entry.text.substr(0, 200);
 }
 
 TEST_F(InputTimeline, AScriptedKeyPressIsPressedInExactlyOneFrame) {

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the platform tests: a fresh temporary directory per test, and environment
-// variables that are restored when the test ends.
+// Helpers for the platform tests: a fresh temporary directory per test, environment variables
+// that are restored when the test ends, and whole-file reads and writes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,35 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace engine::platform_test {
 
-/// A new empty directory, removed with everything in it when the object goes away.
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "-" + info->name() : "test";
-    for (char& c : name)
-      if (c == '/') c = '_';
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("korvath-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using korvath_test::TempDir;
 
 /// Sets (or with nullopt unsets) an environment variable until the object goes away.
 class ScopedEnv {

@@ -12,6 +12,8 @@
 #include "game/bridge/ui_data.h"
 #include "game/bridge/video_ui_manager.h"
 #include "game/bridge/win_reward.h"
+#include "engine/input/input.h"
+#include "game/input/debug_keys.h"
 #include "game/menu/bought_weapon_preview.h"
 #include "game/menu/location_preview.h"
 #include "game/menu/preference_keys.h"
@@ -245,6 +247,30 @@ TEST_F(UIDataTest, VideoMusicPausesOnlyWithTheSoundOn) {
     EXPECT_EQ(engine::TimeScale(), 1.0f);
     EXPECT_FALSE(engine::audio::IsPaused());
   }
+}
+
+TEST_F(UIDataTest, TheDeveloperKeysWorkOnlyAsDebugKeys) {
+  LoadBridge();
+  const int32_t cash = SaveLoad::PlayerCash();
+  for (bool cheats : {false, true}) {
+    SCOPED_TRACE(cheats ? "with --cheats" : "without");
+    DebugKeys::SetEnabled(cheats);
+    engine::InputSystem::Get().KeyDown(engine::KeyCode::A);
+    Frames(1);
+    engine::InputSystem::Get().KeyUp(engine::KeyCode::A);
+    engine::InputSystem::Get().KeyDown(engine::KeyCode::B);
+    Frames(1);
+    engine::InputSystem::Get().KeyUp(engine::KeyCode::B);
+    Frames(1);
+  }
+  DebugKeys::SetEnabled(false);
+  EXPECT_EQ(SaveLoad::PlayerCash(), cash + 1000) << "once, with the debug keys on";
+  EXPECT_EQ(log_->Count("AAAAA"), 1u);
+  EXPECT_EQ(prefs().GetString(PreferenceKeys::DeveloperFloats), "1.2|100|53.5|0.01|22");
+  EXPECT_EQ(prefs().GetString(PreferenceKeys::DeveloperBools), "True|False");
+  EXPECT_EQ(prefs().GetString(PreferenceKeys::DeveloperVector), "3|3|3");
+  EXPECT_TRUE(log_->Contains("=====(3, 3, 3)"));
+  EXPECT_TRUE(log_->Contains("=====[1.2, 100, 53.5, 0.01, 22]"));
 }
 
 TEST_F(UIDataTest, CashGrantsStopAtTheLargestCash) {

@@ -23,7 +23,7 @@
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
 #include "game/vehicles/vehicle.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -102,26 +102,9 @@ struct RigOptions {
   std::string inputTag = "InputController";
 };
 
-class TPSCameraTest : public korvath_test::SceneTest {
+class TPSCameraTest : public korvath_test::GameSceneTest {
  protected:
   static constexpr float kFrame = 1.0f / 60.0f;
-
-  void SetUp() override {
-    SceneTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("korvath-camera-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    fs::create_directories(dir_);
-    engine::SetDataDirectory(dir_);
-    SaveLoad::ResetForTests();
-    engine::SetPrefs(engine::PreferenceStore());
-  }
-  void TearDown() override {
-    SceneTest::TearDown();
-    SaveLoad::ResetForTests();
-    engine::SetPrefs(engine::PreferenceStore());
-    engine::SetDataDirectory({});
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
   /// Loads the rig and runs one frame so that every first-frame hook has run.
   void LoadRig(const RigOptions& o = {}) {
@@ -158,10 +141,6 @@ class TPSCameraTest : public korvath_test::SceneTest {
   CameraTestInput* input = nullptr;
   engine::Camera* main = nullptr;
   PlayerBehaviour* player = nullptr;
-
- private:
-  fs::path dir_;
-  static inline int counter_ = 0;
 };
 
 /// Angle in degrees between two rotations given as Euler angles.

@@ -8,11 +8,11 @@
 #include "engine/audio/audio_system.h"
 #include "engine/fx/light.h"
 #include "engine/fx/particle_system.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
-class ModulesDemoWorld : public korvath_test::SceneTest {
+class ModulesDemoWorld : public korvath_test::GameSceneTest {
  protected:
   bool Logged(const std::string& part) { return log_->Contains(part); }
   std::string Dump() {

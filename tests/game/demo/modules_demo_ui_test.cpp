@@ -5,11 +5,11 @@
 #include "engine/input/input_timeline.h"
 #include "engine/platform/paths.h"
 #include "game/demo/modules_demo_ui.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
-class ModulesDemoUiTest : public korvath_test::SceneTest {};
+class ModulesDemoUiTest : public korvath_test::GameSceneTest {};
 
 TEST_F(ModulesDemoUiTest, TheCommittedTimelineDrivesTheDemoUi) {
   ASSERT_TRUE(rt().LoadScene("modules_demo"));

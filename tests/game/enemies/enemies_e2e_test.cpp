@@ -23,6 +23,7 @@
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "tests/support/game_scene_test.h"
 #include "tests/support/play_scene.h"
 
 namespace Korvath {
@@ -30,32 +31,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class EnemiesEndToEnd : public ::testing::Test {
+class EnemiesEndToEnd : public korvath_test::GameSceneTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("korvath-enemies-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    engine::SetDataDirectory(dir_);
-    SaveLoad::ResetForTests();
+    GameSceneTest::SetUp();
     // The run carries the Ak, as the shop leaves it.
     SaveLoad::SetCurrentWeapon(std::string("Ak"));
     SaveLoad::AddNewBoughtWeapon(WeaponInf(std::string("Ak"), 240, 30));
-    engine::Runtime::Reset();
     // The app always runs with a host; the scene's bridge asks for it.
     engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
-    Radar::RemoveRadarObject(nullptr);
   }
-  void TearDown() override {
-    engine::SetTimeScale(1);
-    engine::Runtime::Reset();
-    engine::HostActivity::Install(nullptr);
-    Radar::RemoveRadarObject(nullptr);
-    SaveLoad::ResetForTests();
-    engine::SetDataDirectory("");
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
 };
 
 int Field(const std::string& summary, const std::string& name) {
@@ -66,11 +51,11 @@ int Field(const std::string& summary, const std::string& name) {
 
 TEST_F(EnemiesEndToEnd, AutoplayKillsSoldiersForFiveCashEachWithoutAnError) {
   SaveLoad::SavePlayerPreferences();
-  const fs::path out = dir_ / "sim.txt";
-  const fs::path report = dir_ / "report.json";
+  const fs::path out = dataDir() / "sim.txt";
+  const fs::path report = dataDir() / "report.json";
   const std::string cmd = std::string("'") + KORVATH_BINARY +
                           "' sim --scene Play --autoplay --seconds 120 --seed 7" + " --data-dir '" +
-                          dir_.string() + "' --report '" + report.string() + "' >'" + out.string() + "' 2>&1";
+                          dataDir().string() + "' --report '" + report.string() + "' >'" + out.string() + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::ifstream in(out);
   std::string line, summary;
@@ -95,6 +80,12 @@ TEST_F(EnemiesEndToEnd, AutoplayKillsSoldiersForFiveCashEachWithoutAnError) {
   EXPECT_EQ(r["kills"], kills) << r.dump();
   EXPECT_EQ(r["errors"], 0);
   EXPECT_EQ(r["player"]["weapon"], "Ak");
+
+  // The soldiers are met early: within 20 s the bot has killed one.
+  const std::string quick = std::string("'") + KORVATH_BINARY + "' sim --scene Play --autoplay --seconds 20 --seed 7" +
+                            " --data-dir '" + dataDir().string() + "' --report '" + report.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(quick.c_str()), 0) << quick;
+  EXPECT_GE(nlohmann::json::parse(engine::ReadFile(report))["kills"].get<int>(), 1);
 }
 
 /// Shots and hits that one soldier standing 8 m ahead took before it died, under a timeline.

@@ -22,7 +22,7 @@
 #include "game/input/input_controller.h"
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath::enemy_test {
 
@@ -83,30 +83,9 @@ struct ArenaOptions {
   }
 };
 
-class EnemyArena : public korvath_test::SceneTest {
+class EnemyArena : public korvath_test::GameSceneTest {
  protected:
   static constexpr float kFrame = 1.0f / 60.0f;
-
-  void SetUp() override {
-    SceneTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korvath-enemies-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    engine::SetDataDirectory(dir_);
-    SaveLoad::ResetForTests();
-    engine::SetPrefs(engine::PreferenceStore());
-    // Entries left by objects of earlier tests that are gone.
-    Radar::RemoveRadarObject(nullptr);
-  }
-  void TearDown() override {
-    SceneTest::TearDown();
-    Radar::RemoveRadarObject(nullptr);
-    SaveLoad::ResetForTests();
-    engine::SetPrefs(engine::PreferenceStore());
-    engine::SetDataDirectory({});
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
 
   static std::string SceneText(const ArenaOptions& o) {
     std::string player;
@@ -168,10 +147,6 @@ class EnemyArena : public korvath_test::SceneTest {
   EnemyBehaviour* soldier = nullptr;
   PlayerBehaviour* player = nullptr;
   EnemyTestInput* input = nullptr;
-
- private:
-  std::filesystem::path dir_;
-  static inline int counter_ = 0;
 };
 
 }  // namespace Korvath::enemy_test

@@ -8,17 +8,17 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/fx/particle_system.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
 
 using engine::Vec3;
 
-class EnemyWeaponTest : public korvath_test::SceneTest {
+class EnemyWeaponTest : public korvath_test::GameSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     // The gun alone, its muzzle at 1.5 m, with the library's enemy bullet.
     Load(R"({"objects": [{"name": "Gun", "position": [0, 1.5, 0], "components": [
         {"type": "EnemyWeapon", "bulletPrefab": "@EnemyBullet", "bulletPosition": "#muzzle", "bulletLifeTime": 0.8,

@@ -10,23 +10,15 @@
 #include "engine/ui/graphics.h"
 #include "game/enemies/radarable_object.h"
 #include "game/flow/game_manager.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
 
 using engine::Vec3;
 
-class RadarTest : public korvath_test::SceneTest {
+class RadarTest : public korvath_test::GameSceneTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    Radar::RemoveRadarObject(nullptr);
-  }
-  void TearDown() override {
-    SceneTest::TearDown();
-    Radar::RemoveRadarObject(nullptr);
-  }
   /// A 200 x 200 panel (height 100) centred on the screen, mapScale 2; the player at `player` turned
   /// `yaw` degrees; `extra` more root objects.
   void LoadRadar(Vec3 player = {}, float yaw = 0, const std::string& extra = "", bool withManager = true) {

@@ -8,7 +8,7 @@
 #include "engine/platform/paths.h"
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
@@ -40,15 +40,11 @@ namespace {
 using Korvath::GameManager;
 using V = std::vector<std::string>;
 
-class GameManagerTest : public korvath_test::SceneTest {
+class GameManagerTest : public korvath_test::GameSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     Heard().clear();
-    dataDir_ = std::filesystem::temp_directory_path() / ("korvath-gm-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir_);
-    engine::SetDataDirectory(dataDir_);
-    Korvath::SaveLoad::ResetForTests();
     Load(R"({"objects": [
       {"name": "GM", "tag": "GameManager", "components": [{"type": "GameManager",
          "pauseObject": "#pause", "gameOverObject": "#over", "downloadObject": "#download",
@@ -66,12 +62,6 @@ class GameManagerTest : public korvath_test::SceneTest {
     for (const char* n : {"A", "B", "C"}) notifiers.push_back(Get<FakeNotifier>(n));
     for (auto* n : notifiers) gm->AddGameNotifier(n);
   }
-  void TearDown() override {
-    engine::SetTimeScale(1);
-    SceneTest::TearDown();
-    engine::SetDataDirectory("");
-    std::filesystem::remove_all(dataDir_);
-  }
   bool Shown(const char* name) {
     for (auto* o : rt().objects()) {
       if (o->name() == name) return o->activeSelf();
@@ -81,7 +71,6 @@ class GameManagerTest : public korvath_test::SceneTest {
 
   GameManager* gm = nullptr;
   std::vector<FakeNotifier*> notifiers;
-  std::filesystem::path dataDir_;
 };
 
 TEST_F(GameManagerTest, FirstFrameHidesPanelsAndReportsMissingPartners) {

@@ -17,7 +17,7 @@
 #include "game/input/desktop_input_controller.h"
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ using engine::KeyCode;
 using engine::log::Level;
 using Korvath::DesktopInputController;
 
-class DesktopControls : public korvath_test::SceneTest {
+class DesktopControls : public korvath_test::GameSceneTest {
  protected:
   /// A scene with the controller (extra scene-data fields in `fields`), its get-in prompt and the
   /// prompt's text label. Runs the first frame.
@@ -262,21 +262,8 @@ TEST_F(DesktopControls, GetInPromptNamesTheUseKey) {
 
 // ---- pause, resume and the end of the game ----------------------------------------------------------
 
-class DesktopPause : public korvath_test::SceneTest {
+class DesktopPause : public korvath_test::GameSceneTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    dataDir_ = std::filesystem::temp_directory_path() / ("korvath-input-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir_);
-    engine::SetDataDirectory(dataDir_);
-    Korvath::SaveLoad::ResetForTests();
-  }
-  void TearDown() override {
-    engine::SetTimeScale(1);
-    SceneTest::TearDown();
-    engine::SetDataDirectory("");
-    std::filesystem::remove_all(dataDir_);
-  }
   /// The game manager with its pause and game-over panels, the controller with its get-in
   /// prompt, and (when asked) a player. Runs the first frame.
   DesktopInputController* Build(bool withPlayer) {
@@ -309,7 +296,6 @@ class DesktopPause : public korvath_test::SceneTest {
   }
 
   Korvath::GameManager* gm = nullptr;
-  std::filesystem::path dataDir_;
 };
 
 TEST_F(DesktopPause, StopKeyPausesAndResumesWithTheCursor) {

@@ -9,7 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "game/input/desktop_input_controller.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using engine::KeyCode;
 using engine::log::Level;
 using Korvath::DesktopInputController;
 
-class InputPrompts : public korvath_test::SceneTest {
+class InputPrompts : public korvath_test::GameSceneTest {
  protected:
   /// The controller with both prompts, each hidden at the start. Runs the first frame.
   DesktopInputController* Build(const std::string& fields = "") {
@@ -101,7 +101,7 @@ TEST_F(InputPrompts, ScheduledHideReachesTheOperationByName) {
   EXPECT_FALSE(ReloadShown(c));
 }
 
-class InputPartners : public korvath_test::SceneTest {};
+class InputPartners : public korvath_test::GameSceneTest {};
 
 TEST_F(InputPartners, MissingPromptsAndGameManagerAreReportedOnceAndPlayGoesOn) {
   Load(R"({"objects": [{"name": "Input", "tag": "InputController",
@@ -129,12 +129,8 @@ TEST_F(InputPartners, MissingPromptsAndGameManagerAreReportedOnceAndPlayGoesOn) 
 
 // ---- the aim ray --------------------------------------------------------------------------------
 
-class AimRay : public korvath_test::SceneTest {
+class AimRay : public korvath_test::GameSceneTest {
  protected:
-  void TearDown() override {
-    engine::SetScreenSize(1280, 720);
-    korvath_test::SceneTest::TearDown();
-  }
   /// The main camera at (0, 1, 0) looking along +z; a concrete wall (layer Ground) whose face is at
   /// z = 9.5; a props box on the way (layer Props, not aimed at); a ladder trigger volume off to
   /// the right. The controller aims at Ground and Enemy.

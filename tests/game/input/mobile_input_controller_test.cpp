@@ -24,8 +24,7 @@
 #include "game/menu/preference_keys.h"
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
-#include "tests/engine/platform/platform_test_support.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
@@ -47,21 +46,11 @@ std::string Held(const std::string& name, int x, int y, const std::string& press
          onRelease + "}]}";
 }
 
-class MobileControls : public korvath_test::SceneTest {
+class MobileControls : public korvath_test::GameSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
-    engine::SetDataDirectory(dir_.path());
-    SaveLoad::ResetForTests();
+    GameSceneTest::SetUp();
     SaveLoad::SetCurrentWeapon(std::string("Ak"));
-    engine::SetPrefs(engine::PreferenceStore());
-  }
-  void TearDown() override {
-    engine::SetTimeScale(1);
-    SceneTest::TearDown();
-    SaveLoad::ResetForTests();
-    engine::SetPrefs(engine::PreferenceStore());
-    engine::SetDataDirectory("");
   }
 
   struct Options {
@@ -152,7 +141,6 @@ class MobileControls : public korvath_test::SceneTest {
     Frames(1);
   }
 
-  engine::platform_test::TempDir dir_;
   MobileInputController* c = nullptr;
   Korvath::GameManager* gm = nullptr;
 };
@@ -468,20 +456,8 @@ TEST_F(MobileControls, TheEndOfTheGameHidesAllControls) {
 
 // ---- choosing the controller and the HUD template ------------------------------------------------------
 
-class ControllerChoice : public korvath_test::SceneTest {
+class ControllerChoice : public korvath_test::GameSceneTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    engine::SetDataDirectory(dir_.path());
-    SaveLoad::ResetForTests();
-  }
-  void TearDown() override {
-    Korvath::InputControllerSelector::SetTouchControls(false);
-    engine::SetTimeScale(1);
-    SceneTest::TearDown();
-    SaveLoad::ResetForTests();
-    engine::SetDataDirectory("");
-  }
   /// A play-scene skeleton: the selector with the desktop controller and the touch HUD template,
   /// then the game manager and the player.
   void Build(bool touch) {
@@ -504,7 +480,6 @@ class ControllerChoice : public korvath_test::SceneTest {
   Korvath::InputController* PlayersController() {
     return Get<Korvath::PlayerBehaviour>("Player")->inputController.get();
   }
-  engine::platform_test::TempDir dir_;
 };
 
 TEST_F(ControllerChoice, DesktopByDefault) {

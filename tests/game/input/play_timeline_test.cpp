@@ -10,13 +10,13 @@
 #include "engine/input/input_timeline.h"
 #include "engine/platform/paths.h"
 #include "game/input/desktop_input_controller.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
 using Korvath::DesktopInputController;
 
-class PlayTimeline : public korvath_test::SceneTest {};
+class PlayTimeline : public korvath_test::GameSceneTest {};
 
 TEST_F(PlayTimeline, DrivesTheDesktopControlsInTheRunsOrder) {
   Load(R"({"objects": [{"name": "Input", "tag": "InputController",

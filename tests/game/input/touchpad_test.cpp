@@ -10,27 +10,19 @@
 #include "game/input/touchpad.h"
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
-#include "tests/engine/platform/platform_test_support.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
 using Korvath::SaveLoad;
 using Korvath::Touchpad;
 
-class TouchpadTest : public korvath_test::SceneTest {
+class TouchpadTest : public korvath_test::GameSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
-    engine::SetDataDirectory(dir_.path());
-    SaveLoad::ResetForTests();
+    GameSceneTest::SetUp();
     SaveLoad::SetTouchpadSensitivity(20);
     SaveLoad::SetTouchpadAimingSensitivity(5);
-  }
-  void TearDown() override {
-    SceneTest::TearDown();
-    SaveLoad::ResetForTests();
-    engine::SetDataDirectory("");
   }
   /// A full-screen touchpad and, unless told otherwise, the player. Runs the first frame.
   Touchpad* Build(bool withPlayer = true, const std::string& hits = "true") {
@@ -52,7 +44,6 @@ class TouchpadTest : public korvath_test::SceneTest {
   /// Per-frame reads as the touch controller makes them.
   std::pair<float, float> Read() { return {pad->HorizontalValue(), pad->VertivalValue()}; }
 
-  engine::platform_test::TempDir dir_;
   Touchpad* pad = nullptr;
 };
 

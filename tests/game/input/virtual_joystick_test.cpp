@@ -11,7 +11,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "game/input/virtual_joystick.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using Korvath::VirtualJoystick;
 constexpr float kCentreX = 200;
 constexpr float kCentreY = 180;
 
-class Joystick : public korvath_test::SceneTest {
+class Joystick : public korvath_test::GameSceneTest {
  protected:
   VirtualJoystick* Build(const std::string& backgroundHits = "true", const std::string& knobHits = "true") {
     Load(R"({"objects": [

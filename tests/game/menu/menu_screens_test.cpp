@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_system.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/ui_system.h"
 #include "game/bridge/ui_data.h"
+#include "game/menu/location_information.h"
 #include "game/menu/location_preview.h"
 #include "game/menu/menu_preview.h"
 #include "game/menu/save_load.h"
 #include "game/menu/settings_preview.h"
+#include "game/player/player_behaviour.h"
 #include "tests/game/menu/menu_test_support.h"
 
 namespace Korvath {
@@ -66,6 +69,21 @@ TEST_F(MenuScreensTest, NextFromAPlaySceneOpensTheLevelListHalfASecondAfterHome)
   EXPECT_EQ(bridge()->NextNum, 1);
   EXPECT_TRUE(log_->Contains("222222222"));
   EXPECT_EQ(rt().FindObjectOfType<LocationPreview>()->currentLocation, 0);
+}
+
+TEST_F(MenuScreensTest, EveryLocationOfTheMenuLeadsToAPlaySceneOfTheSceneList) {
+  LoadMenu();
+  std::vector<int32_t> indexes;
+  for (LocationInformation* l : rt().FindObjectsOfType<LocationInformation>(true)) indexes.push_back(l->SceneIndex);
+  ASSERT_GE(indexes.size(), 2u);
+  for (int32_t index : indexes) {
+    SCOPED_TRACE(index);
+    ASSERT_GT(index, 0);
+    ASSERT_LT(index, static_cast<int32_t>(rt().sceneList().size()));
+    ASSERT_TRUE(rt().LoadScene(index));
+    Frames(1);
+    EXPECT_NE(rt().FindObjectOfType<PlayerBehaviour>(), nullptr) << rt().activeSceneName() << " has no player";
+  }
 }
 
 TEST_F(MenuScreensTest, LocationsPageRoundAndTheLevelButtonsChooseSceneAndLevel) {

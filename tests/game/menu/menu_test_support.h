@@ -1,6 +1,7 @@
 #pragma once
-// A fixture for the menu, shop and bridge tests: a fresh data directory, preference store and
-// save record, a scripted host that records the calls, the culture "en-US" and a frozen date.
+// A fixture for the menu, shop and bridge tests: the game fixture (fresh services, data folder,
+// preference store and save record) with a scripted host that records the calls (fetched anew by
+// the bridge, as in a new run of the app) and a frozen date.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,39 +16,19 @@
 #include "engine/platform/prefs.h"
 #include "game/bridge/ui_data.h"
 #include "game/menu/save_load.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace korvath_test {
 
-class MenuTest : public SceneTest {
+class MenuTest : public GameSceneTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvath-menu-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    engine::SetDataDirectory(dir_);
-    engine::SetPrefs(engine::PreferenceStore());
-    Korvath::SaveLoad::ResetForTests();
-    engine::SetCurrentCulture("en-US");
+    GameSceneTest::SetUp();
     engine::SetTodayForTests(std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{24}});
-    SceneTest::SetUp();
     auto host = std::make_unique<engine::ScriptedHost>();
     host->quitEndsRun = false;
     host_ = host.get();
     engine::HostActivity::Install(std::move(host));
-  }
-  void TearDown() override {
-    SceneTest::TearDown();
-    engine::HostActivity::Install(nullptr);
-    engine::SetTimeScale(1);
-    engine::audio::SetVolume(1);
-    engine::ClearTodayForTests();
-    engine::SetCurrentCulture("en-US");
-    engine::SetPrefs(engine::PreferenceStore());
-    Korvath::SaveLoad::ResetForTests();
-    engine::SetDataDirectory({});
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   engine::PreferenceStore& prefs() { return engine::Prefs(); }
   Korvath::UIData* bridge() { return Korvath::UIData::_Instance.get(); }
@@ -57,7 +38,6 @@ class MenuTest : public SceneTest {
     Frames(1);
   }
 
-  std::filesystem::path dir_;
   engine::ScriptedHost* host_ = nullptr;
 };
 

@@ -7,22 +7,15 @@
 #include "engine/platform/culture.h"
 #include "engine/platform/prefs.h"
 #include "game/menu/mirel_playerprefs.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-class MirelPlayerprefsTest : public ::testing::Test {
+class MirelPlayerprefsTest : public korvath_test::GameSceneTest {
  protected:
-  void SetUp() override {
-    engine::SetPrefs(engine::PreferenceStore());
-    ASSERT_TRUE(engine::SetCurrentCulture("en-US"));
-  }
-  void TearDown() override {
-    engine::SetPrefs(engine::PreferenceStore());
-    engine::SetCurrentCulture("en-US");
-  }
   static std::string Stored(const std::string& key) { return engine::Prefs().GetString(key, "<absent>"); }
 };
 

@@ -17,6 +17,7 @@
 #include "engine/platform/paths.h"
 #include "game/menu/save_load.h"
 #include "game/menu/save_stream.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -36,24 +37,9 @@ std::vector<std::string> Files(const fs::path& dir) {
   return names;
 }
 
-class SaveLoadTest : public ::testing::Test {
+class SaveLoadTest : public korvath_test::GameSceneTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korvath-saveload-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    engine::SetDataDirectory(dir_);
-    SaveLoad::ResetForTests();
-  }
-  void TearDown() override {
-    SaveLoad::ResetForTests();
-    engine::SetDataDirectory({});
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path file() const { return dir_ / "playerPreferences.pf"; }
-
-  fs::path dir_;
+  fs::path file() const { return dataDir() / "playerPreferences.pf"; }
 };
 
 TEST_F(SaveLoadTest, FirstStartWithoutAFilePlaysWithTheDefaults) {
@@ -67,8 +53,8 @@ TEST_F(SaveLoadTest, FirstStartWithoutAFilePlaysWithTheDefaults) {
   EXPECT_EQ(SaveLoad::GetBoughtWeapon("AK47"), nullptr);
   EXPECT_EQ(SaveLoad::Record().boughtWeapons.Count(), 0);
   EXPECT_EQ(SaveLoad::CurrentScene(), 0);
-  EXPECT_EQ(SaveLoad::FilePath().string(), dir_.string() + "/playerPreferences.pf");
-  EXPECT_TRUE(Files(dir_).empty());  // loading never creates the file
+  EXPECT_EQ(SaveLoad::FilePath().string(), dataDir().string() + "/playerPreferences.pf");
+  EXPECT_TRUE(Files(dataDir()).empty());  // loading never creates the file
 }
 
 TEST_F(SaveLoadTest, SaveWritesTheRecordAndLoadBringsItBack) {
@@ -83,7 +69,7 @@ TEST_F(SaveLoadTest, SaveWritesTheRecordAndLoadBringsItBack) {
   EXPECT_FALSE(fs::exists(file()));  // the properties and operations only touch memory
   SaveLoad::SavePlayerPreferences();
   EXPECT_EQ(engine::ReadFile(file()), EncodePlayerPreferences(SaveLoad::Record()));
-  EXPECT_EQ(Files(dir_), std::vector<std::string>{"playerPreferences.pf"});  // no temporary left behind
+  EXPECT_EQ(Files(dataDir()), std::vector<std::string>{"playerPreferences.pf"});  // no temporary left behind
 
   SaveLoad::ResetForTests();
   SaveLoad::LoadPlayerPreferences();
@@ -216,7 +202,7 @@ TEST_F(SaveLoadTest, ASaveThatFailsHalfWayReportsAndLeavesTheOldFileWhole) {
     }
   }
   EXPECT_EQ(engine::ReadFile(file()), old);
-  EXPECT_EQ(Files(dir_), std::vector<std::string>{"playerPreferences.pf"});
+  EXPECT_EQ(Files(dataDir()), std::vector<std::string>{"playerPreferences.pf"});
   EXPECT_EQ(SaveLoad::PlayerCash(), 900);  // memory keeps its values
   EXPECT_EQ(SaveLoad::Record().boughtWeapons.Count(), 41);
 
@@ -255,7 +241,7 @@ TEST_F(SaveLoadTest, AFileThatDoesNotDecodeIsReportedAndKept) {
     EXPECT_NE(what.find("playerPreferences.pf.corrupt-1"), std::string::npos) << what;
   }
   EXPECT_EQ(SaveLoad::PlayerCash(), 77);  // the record in memory is unchanged
-  EXPECT_EQ(engine::ReadFile(dir_ / "playerPreferences.pf.corrupt-1"), bytes);
+  EXPECT_EQ(engine::ReadFile(dataDir() / "playerPreferences.pf.corrupt-1"), bytes);
   EXPECT_FALSE(fs::exists(file()));
 
   // The next save starts a new file and leaves the damaged one where it is.
@@ -264,8 +250,8 @@ TEST_F(SaveLoadTest, AFileThatDoesNotDecodeIsReportedAndKept) {
   EXPECT_EQ(SaveLoad::PlayerCash(), 77);
   engine::WriteFileAtomically(file(), "garbage");
   EXPECT_THROW(SaveLoad::LoadPlayerPreferences(), SaveLoadError);
-  EXPECT_EQ(Files(dir_), (std::vector<std::string>{"playerPreferences.pf.corrupt-1", "playerPreferences.pf.corrupt-2"}));
-  EXPECT_EQ(engine::ReadFile(dir_ / "playerPreferences.pf.corrupt-1"), bytes);
+  EXPECT_EQ(Files(dataDir()), (std::vector<std::string>{"playerPreferences.pf.corrupt-1", "playerPreferences.pf.corrupt-2"}));
+  EXPECT_EQ(engine::ReadFile(dataDir() / "playerPreferences.pf.corrupt-1"), bytes);
 }
 
 // Each makes the save path something that exists but cannot be read; `same` says whether it is
@@ -317,7 +303,7 @@ TEST_F(SaveLoadTest, AFileThatExistsButCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(SaveLoad::PlayerCash(), 5);  // play goes on with the values in memory
     EXPECT_THROW(SaveLoad::SavePlayerPreferences(), SaveLoadError);
     EXPECT_TRUE(c.same(file()));
-    EXPECT_EQ(Files(dir_), std::vector<std::string>{"playerPreferences.pf"});
+    EXPECT_EQ(Files(dataDir()), std::vector<std::string>{"playerPreferences.pf"});
   }
   // Once it is gone, saves go through again.
   fs::remove_all(file());
@@ -329,7 +315,7 @@ TEST_F(SaveLoadTest, AFileThatExistsButCannotBeReadIsNeverReplaced) {
 TEST_F(SaveLoadTest, AFileLongerThanAnySaveIsMovedAsideUnread) {
   engine::WriteFileAtomically(file(), std::string(kMaxSaveBytes + 1, 'x'));
   EXPECT_THROW(SaveLoad::LoadPlayerPreferences(), SaveLoadError);
-  EXPECT_EQ(Files(dir_), std::vector<std::string>{"playerPreferences.pf.corrupt-1"});
+  EXPECT_EQ(Files(dataDir()), std::vector<std::string>{"playerPreferences.pf.corrupt-1"});
 }
 
 TEST_F(SaveLoadTest, TemporaryFilesOfKilledSavesAreRemovedAtTheLoad) {
@@ -339,11 +325,11 @@ TEST_F(SaveLoadTest, TemporaryFilesOfKilledSavesAreRemovedAtTheLoad) {
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   const std::string name = "playerPreferences.pf.tmp-";
   for (const std::string& suffix : {std::to_string(child), std::to_string(::getppid()), std::string("notapid")}) {
-    engine::WriteFileAtomically(dir_ / (name + suffix), "partial");
+    engine::WriteFileAtomically(dataDir() / (name + suffix), "partial");
   }
   SaveLoad::LoadPlayerPreferences();
   // The dead process's file goes; a running process's file and other names stay.
-  EXPECT_EQ(Files(dir_), (std::vector<std::string>{name + std::to_string(::getppid()), name + "notapid"}));
+  EXPECT_EQ(Files(dataDir()), (std::vector<std::string>{name + std::to_string(::getppid()), name + "notapid"}));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "engine/fx/particle_system.h"
 #include "engine/physics/physics.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -86,7 +86,7 @@ std::string Wall(float front, float thickness, const std::string& tag, bool trig
   return s + "]}";
 }
 
-class BulletTest : public korvath_test::SceneTest {
+class BulletTest : public korvath_test::GameSceneTest {
  protected:
   static constexpr float kFrame = 1.0f / 30.0f;
 

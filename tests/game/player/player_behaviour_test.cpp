@@ -30,7 +30,7 @@
 #include "game/menu/save_load.h"
 #include "game/player/bullet.h"
 #include "game/player/player_weapon.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -166,30 +166,17 @@ std::string SceneText(const SceneOptions& o) {
   return s;
 }
 
-class PlayerBehaviourTest : public korvath_test::SceneTest {
+class PlayerBehaviourTest : public korvath_test::GameSceneTest {
  protected:
   static constexpr float kFrame = 1.0f / 50.0f;
 
   void SetUp() override {
-    SceneTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("korvath-player-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    fs::create_directories(dir_);
-    engine::SetDataDirectory(dir_);
-    SaveLoad::ResetForTests();
-    engine::SetPrefs(engine::PreferenceStore());
+    GameSceneTest::SetUp();
     // The run carries the Ak with 12 in the magazine and 40 in reserve.
     SaveLoad::SetCurrentWeapon(std::string("Ak"));
     SaveLoad::AddNewBoughtWeapon(WeaponInf(std::string("Ak"), 40, 12));
     SaveLoad::AddNewBoughtWeapon(WeaponInf(std::string("Val"), 7, 3));
     ScopeRecorder::Heard().clear();
-  }
-  void TearDown() override {
-    SceneTest::TearDown();
-    SaveLoad::ResetForTests();
-    engine::SetPrefs(engine::PreferenceStore());
-    engine::SetDataDirectory({});
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   /// Loads the scene and runs one frame so that every first-frame hook has run.
@@ -220,10 +207,6 @@ class PlayerBehaviourTest : public korvath_test::SceneTest {
   PlayerTestInput* input = nullptr;
   engine::Animator* anim = nullptr;
   engine::CharacterController* cc = nullptr;
-
- private:
-  fs::path dir_;
-  static inline int counter_ = 0;
 };
 
 // ---- creation -------------------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include "game/input/input_controller.h"
 #include "game/player/bullet.h"
 #include "game/player/player_weapon.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -29,7 +29,7 @@ class TemplatesTestInput : public InputController {
 
 KORVATH_REGISTER(TemplatesTestInput) { t.Base<InputController>(); }
 
-class WeaponTemplatesTest : public korvath_test::SceneTest {
+class WeaponTemplatesTest : public korvath_test::GameSceneTest {
  protected:
   /// The error lines logged so far, but the navigation module's note that these small scenes
   /// have nothing to walk on.

@@ -16,7 +16,7 @@
 #include "engine/physics/physics.h"
 #include "game/input/input_controller.h"
 #include "game/player/bullet.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -72,12 +72,12 @@ struct GunOptions {
   bool withInput = true;
 };
 
-class WeaponTest : public korvath_test::SceneTest {
+class WeaponTest : public korvath_test::GameSceneTest {
  protected:
   static constexpr float kFrame = 1.0f / 60.0f;
 
   void SetUp() override {
-    SceneTest::SetUp();
+    GameSceneTest::SetUp();
     engine::audio::ToneSpec tone;
     tone.length = 0.05f;
     engine::AudioSystem::Get().clips().Add(engine::audio::MakeTone("Shot", tone));

@@ -14,7 +14,7 @@
 #include "game/props/destructible_props.h"
 #include "game/props/leak_fire_after_explosion.h"
 #include "game/props/triggerer_explosion.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -28,7 +28,7 @@ std::size_t CountNamed(const std::string& name) {
   return n;
 }
 
-class ExplosivePropsTest : public korvath_test::SceneTest {
+class ExplosivePropsTest : public korvath_test::GameSceneTest {
  protected:
   /// A barrel (Field or not) and a hitter tagged "Axe" (or not); the explosion template is "Boom".
   void LoadBarrel(bool field, const std::string& hitterTag = "Axe") {
@@ -104,7 +104,9 @@ TEST_F(ExplosivePropsTest, TriggerHitsRemoveOnlyANonFieldPropAndOtherTagsDoNothi
     Frames(1);
     EXPECT_EQ(CountNamed("Boom"), c.explosions);
     EXPECT_EQ(Find("Barrel") != nullptr, c.barrelStays);
-    if (c.explosions) EXPECT_FLOAT_EQ(Find("Boom")->transform().position().x, 0) << "at the prop";
+    if (c.explosions) {
+      EXPECT_FLOAT_EQ(Find("Boom")->transform().position().x, 0) << "at the prop";
+    }
   }
 }
 
@@ -162,7 +164,9 @@ TEST_F(ExplosivePropsTest, ExplosionPlaysASoundLeavesAFireAndGoesAfterOneSecond)
     // "Hum" lasts 2 s: it is still sounding when the object goes, and is cut off with it.
     EXPECT_EQ(Get<engine::AudioSource>("Explosion")->isPlaying(), c.errors == 0);
     EXPECT_EQ(CountNamed("Flames"), c.spawnFire ? 1u : 0u);
-    if (c.spawnFire) EXPECT_FLOAT_EQ(Find("Flames")->transform().position().z, 3);
+    if (c.spawnFire) {
+      EXPECT_FLOAT_EQ(Find("Flames")->transform().position().z, 3);
+    }
     Run(0.9);
     EXPECT_NE(Find("Explosion"), nullptr);
     Run(0.2);

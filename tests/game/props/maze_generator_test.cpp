@@ -13,8 +13,17 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/input/input.h"
+#include "engine/input/input_timeline.h"
+#include "engine/platform/host.h"
+#include "engine/platform/paths.h"
 #include "engine/platform/random.h"
-#include "tests/support/scene_fixture.h"
+#include "game/menu/save_load.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
@@ -48,7 +57,7 @@ const char* const kMaze = R"({
     "rooms": ["@End", "@Straight", "@Corner", "@Tee", "@Cross"], "doors": ["@DoorNS", "@DoorEW"] $GEN}]}]
 })";
 
-class MazeTest : public korvath_test::SceneTest {
+class MazeTest : public korvath_test::GameSceneTest {
  protected:
   MGMazeGenerator& Build(const std::string& fields) {
     Load(Replace(kMaze, "$GEN", fields));
@@ -87,7 +96,9 @@ std::map<Cell, MGMazeRoom*> CheckClosedAndReachable(const MGMazeGenerator& gen) 
       if (open) {
         EXPECT_TRUE(otherOpen) << room->object().name() << " is open towards " << d << " onto a wall or nothing";
       }
-      if (it != cells.end() && !open) EXPECT_FALSE(otherOpen) << it->second->object().name() << " opens onto a wall";
+      if (it != cells.end() && !open) {
+        EXPECT_FALSE(otherOpen) << it->second->object().name() << " opens onto a wall";
+      }
       connected += open && otherOpen;
     }
     EXPECT_EQ(room->attached, connected) << room->object().name();
@@ -170,10 +181,14 @@ TEST(MazeRoom, FitsMaskFindsTheOnlyTurnOrRefuses) {
       if (!c.fits) continue;
       c.room->rotated = turn;  // placed with that turn, it shows the mask
       for (int d = 0; d < 4; ++d) {
-        if (c.mask[d] != 0) EXPECT_EQ(c.room->HasDirection(d), c.mask[d] == 1) << "case " << i << " turn " << turn;
+        if (c.mask[d] != 0) {
+          EXPECT_EQ(c.room->HasDirection(d), c.mask[d] == 1) << "case " << i << " turn " << turn;
+        }
       }
       c.room->rotated = 0;
-      if (c.room == &corner) EXPECT_EQ(turn, c.turn) << "case " << i;
+      if (c.room == &corner) {
+        EXPECT_EQ(turn, c.turn) << "case " << i;
+      }
     }
   }
 }
@@ -212,6 +227,7 @@ TEST_F(MazeTest, GrowsClosesAndConnectsForManySeeds) {
 }
 
 TEST_F(MazeTest, GrowthNeverClosesTheMazeBeforeTheWantedCount) {
+  int reached = 0;
   // Mostly corners and straights: rooms with two openings that often meet the last open ends.
   const std::string rooms = R"(, "rooms": ["@End", "@Tee", "@Cross", "@Corner", "@Corner", "@Corner", "@Corner",
                                            "@Straight", "@Corner", "@Corner", "@Corner", "@Corner"])";
@@ -219,10 +235,19 @@ TEST_F(MazeTest, GrowthNeverClosesTheMazeBeforeTheWantedCount) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     engine::Runtime::Reset();
     MGMazeGenerator& gen = Build(rooms + R"(, "roomsCountToGenerate": 40, "randomSeed": )" + std::to_string(seed));
-    // Without the rule a room would close the last open ends and growth would stop early.
-    EXPECT_GE(gen.map.size(), 41u);
+    // Growth places rooms of two or more openings only, so the dead ends are the closing pass's:
+    // a maze short of the count stalled (no room fitted its open ends) and was closed by that
+    // pass. Without the rule a room would close the last open ends and growth would end early
+    // with no dead end at all.
+    int deadEnds = 0;
+    for (const auto& ref : gen.map) deadEnds += ref->exits() == 1;
+    if (gen.map.size() < 41u) {
+      EXPECT_GT(deadEnds, 0) << gen.map.size() << " rooms, closed by growth";
+    }
     CheckClosedAndReachable(gen);
+    reached += gen.map.size() >= 41u;
   }
+  EXPECT_GT(reached, 30) << "most seeds grow to the count";
 }
 
 TEST_F(MazeTest, SameSeedSameMazeOtherSeedOtherMaze) {
@@ -301,14 +326,15 @@ TEST_F(MazeTest, FinishRoomStandsFarEnoughAndEndsTheSecondGrowth) {
     CheckClosedAndReachable(gen);
     ASSERT_TRUE(gen.finishPut);
     int finishes = 0;
-    for (const auto& ref : gen.map) {
-      if (ref->object().name().rfind("finishdist:", 0) != 0) continue;
+    for (std::size_t i = 0; i < gen.map.size(); ++i) {
+      const MGMazeRoom& room = *gen.map[i];
+      if (room.object().name().rfind("finishdist:", 0) != 0) continue;
       ++finishes;
-      EXPECT_EQ(ref->templateName, "Finish");
-      EXPECT_EQ(ref->openEnds(), 0);
-      // Its nearest neighbour stood at least minDistanceToFinish from the start, or the first
-      // growth phase was over.
-      EXPECT_TRUE(ref->distance >= 5 || gen.map.size() >= 6u) << ref->distance;
+      EXPECT_EQ(room.templateName, "Finish");
+      EXPECT_EQ(room.openEnds(), 0);
+      // When it was placed (the maze then held i rooms), its nearest neighbour stood at least
+      // minDistanceToFinish from the start, or the first growth phase was over.
+      EXPECT_TRUE(room.distance >= 5 || i >= 6u) << "distance " << room.distance << " at " << i;
     }
     EXPECT_EQ(finishes, 1);
   }
@@ -340,8 +366,73 @@ TEST_F(MazeTest, BadSettingsAndTemplatesAreOneClearLine) {
     MGMazeGenerator& gen = Build(c.fields);
     EXPECT_TRUE(log_->Contains(c.line, Level::Error));
     EXPECT_EQ(log_->ErrorCount(), 1u);
-    if (c.rooms >= 0) EXPECT_EQ(gen.map.size(), static_cast<std::size_t>(c.rooms));
+    if (c.rooms >= 0) {
+      EXPECT_EQ(gen.map.size(), static_cast<std::size_t>(c.rooms));
+    }
   }
+}
+
+// The maze scene of data/, with its player, as `korvath sim --scene maze --seed N` runs it.
+class MazeScene : public korvath_test::GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());  // the scene's bridge asks for it
+  }
+  /// Loads the maze scene with `seed` and runs its first frame, with the player driven by
+  /// `timeline` when one is given.
+  MGMazeGenerator& Generate(int seed, const std::string& timeline = "") {
+    engine::Runtime::Reset();
+    auto& rt = engine::Runtime::Get();
+    if (!timeline.empty()) {
+      engine::InputSystem::Get().SetBackend(
+          std::make_unique<engine::ScriptedInputBackend>(engine::ParseInputTimeline(timeline, "walk"), false));
+    }
+    EXPECT_TRUE(rt.LoadScene("maze"));
+    MGMazeGenerator* gen = rt.FindObjectOfType<MGMazeGenerator>();
+    EXPECT_NE(gen, nullptr);
+    gen->randomSeed = seed;
+    gen->newSeedOnGenerate = false;
+    rt.Step(1.0f / 60);
+    return *gen;
+  }
+  engine::log::ScopedCapture log_;
+};
+
+TEST_F(MazeScene, OneSeedOneMazeClosedAndReachable) {
+  std::map<int, uint64_t> hashes;
+  for (int seed : {11, 12, 11}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    MGMazeGenerator& gen = Generate(seed);
+    EXPECT_GE(gen.map.size(), static_cast<std::size_t>(gen.roomsCountToGenerate + 1));
+    CheckClosedAndReachable(gen);
+    EXPECT_TRUE(gen.finishPut);
+    EXPECT_GT(gen.doormap.size(), 0u);
+    EXPECT_LE(gen.doormap.size(), static_cast<std::size_t>(gen.doorsCount));
+    const uint64_t hash = gen.MazeHash();
+    if (hashes.count(seed)) {
+      EXPECT_EQ(hashes[seed], hash) << "same seed, same maze";
+    } else {
+      for (const auto& [other, h] : hashes) EXPECT_NE(h, hash) << "seed " << other << " built the same maze";
+      hashes[seed] = hash;
+    }
+    EXPECT_EQ(log_->ErrorCount(), 0u);
+  }
+}
+
+TEST_F(MazeScene, ThePlayerWalksOutOfTheStartRoomThroughARisingDoor) {
+  // With this seed the start room's north opening has a door: walking north for 6 s, the player
+  // makes it rise and leaves the room through it.
+  MGMazeGenerator& gen = Generate(5, "0.5 key down W\n6.5 key up W\n");
+  ASSERT_TRUE(gen.map[0]->HasDirection(0));
+  bool door = false;
+  for (const auto& d : gen.doormap) door = door || (d->posX == 0 && d->posY == 1);
+  ASSERT_TRUE(door) << "pick a seed that puts a door north of the start room";
+  auto& rt = engine::Runtime::Get();
+  for (int i = 0; i < 7 * 60; ++i) rt.Step(1.0f / 60);
+  const engine::Vec3 p = rt.FindWithTag("Player")->transform().position();
+  EXPECT_GT(p.z, 6.0f) << "past the start room's north side at z = 5";
+  EXPECT_LT(std::fabs(p.x), 1.5f) << "through the doorway";
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
 
-class PracticeTargetTest : public korvath_test::SceneTest {};
+class PracticeTargetTest : public korvath_test::GameSceneTest {};
 
 TEST_F(PracticeTargetTest, ShootsAPlayerInRangeAndItsMissesAreDestroyedAfterTheirLifetime) {
   // The player stands 10 m away with no collider: every bullet misses and flies on.

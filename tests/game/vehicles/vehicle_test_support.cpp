@@ -40,9 +40,12 @@ const char* const kYard = R"({
        {"type": "CharacterController", "height": 1.8, "radius": 0.5, "center": [0, 0.9, 0]},
        {"type": "Animator", "controller": "player"},
        {"type": "PlayerBehaviour", "cameraBehaviour": "#rig", "skin": "#skin",
-        "weaponSettings": {"allWeapons": ["#ak"], "weapon": "#ak"}}],
+        "weaponSettings": {"allWeapons": ["#ak"], "weapon": "#ak", "grenadePrefab": "@HandGrenade",
+                           "grenadePosition": "#grip", "grenadeArmParent": "#hand"}}],
      "children": [
        {"name": "Skin", "id": "skin"},
+       {"name": "Hand", "id": "hand", "position": [0.3, 1.3, 0.2]},
+       {"name": "Grip", "id": "grip", "position": [0.3, 1.4, 0.3]},
        {"name": "Ak", "id": "ak", "tag": "Ak", "position": [0.3, 1.4, 0.4],
         "components": [{"type": "PlayerWeapon", "bulletPrefab": "@PlayerBullet_Ak", "bulletPosition": "#muzzle"}],
         "children": [{"name": "Muzzle", "id": "muzzle", "position": [0, 0, 0.5]}]}]},
@@ -57,7 +60,6 @@ const char* const kYard = R"({
   ]
 })";
 
-int counter = 0;
 
 }  // namespace
 
@@ -72,24 +74,9 @@ std::string CarAt(const std::string& name, const std::string& templ, engine::Vec
 }
 
 void VehicleTest::SetUp() {
-  SceneTest::SetUp();
-  dir_ = std::filesystem::temp_directory_path() /
-         ("korvath-vehicles-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::create_directories(dir_);
-  engine::SetDataDirectory(dir_);
-  SaveLoad::ResetForTests();
-  engine::SetPrefs(engine::PreferenceStore());
+  GameSceneTest::SetUp();
   SaveLoad::SetCurrentWeapon(std::string("Ak"));
   SaveLoad::AddNewBoughtWeapon(WeaponInf(std::string("Ak"), 40, 30));
-}
-
-void VehicleTest::TearDown() {
-  SceneTest::TearDown();
-  SaveLoad::ResetForTests();
-  engine::SetPrefs(engine::PreferenceStore());
-  engine::SetDataDirectory({});
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 void VehicleTest::LoadYard(const std::string& extra, engine::Vec3 playerAt) {

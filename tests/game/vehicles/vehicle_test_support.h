@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the car, grenade and helicopter tests: a flat yard with the real engine parts (physics,
 // the character mover, the animator running data/anim/player.json), the game manager, the real
-// player carrying one gun, the follow camera, an input controller whose car axes, use request and
+// player carrying one gun and grenades, the follow camera, an input controller whose car axes, use request and
 // aim target the test writes, and whatever the test adds (cars from the library templates, walls,
 // soldiers).
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include "game/player/player_behaviour.h"
 #include "game/vehicles/vehicle.h"
 #include "game/vehicles/wheel_drive.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath::vehicle_test {
 
@@ -44,6 +44,9 @@ class VehicleTestInput : public InputController {
     fireShootAt = target ? target->transform().position() : engine::Vec3{};
   }
   void PressUse() { isUsePressed = true; }
+  /// The grenade button: pressed (take one in hand) and released (throw it).
+  void TakeGrenade() { isGrenadeThrowingStart = true; }
+  void ThrowGrenade() { isGrenadeThrow = true; }
   bool usePending() const { return isUsePressed; }
 
   int getIns = 0;
@@ -59,11 +62,10 @@ std::string YardScene(const std::string& extra, engine::Vec3 playerAt = {0, 0.05
 std::string CarAt(const std::string& name, const std::string& templ, engine::Vec3 at, float yaw = 0,
                   const std::string& more = "");
 
-class VehicleTest : public korvath_test::SceneTest {
+class VehicleTest : public korvath_test::GameSceneTest {
  protected:
   static constexpr float kFrame = 1.0f / 60.0f;
   void SetUp() override;
-  void TearDown() override;
 
   /// Loads the yard and runs one frame so that every first-frame hook has run.
   void LoadYard(const std::string& extra, engine::Vec3 playerAt = {0, 0.05f, 0});
@@ -87,9 +89,6 @@ class VehicleTest : public korvath_test::SceneTest {
   PlayerBehaviour* player = nullptr;
   VehicleTestInput* input = nullptr;
   GameManager* manager = nullptr;
-
- private:
-  std::filesystem::path dir_;
 };
 
 }  // namespace Korvath::vehicle_test

@@ -56,6 +56,34 @@ TEST(NavMeshBake, LargeLevelIsCoarsenedToTheGridLimit) {
   EXPECT_TRUE(mesh->FindNearest({10, 0, 10}, ref, on));
 }
 
+TEST(NavMeshBake, GeometryFarOutIsCutToTheBakedRegion) {
+  // A crate 1e20 m away is left out and the floor keeps its cell size; a box of 3e6 m and one
+  // reaching 1e20 m are cut at the region's edge. Neither overflows the grid.
+  Soup s;
+  s.Floor(-5, -5, 5, 5);
+  s.Box({1e20f, 0, 0}, {1e20f, 1, 1});
+  NavBakeStats stats;
+  std::string error;
+  auto mesh = BakeSoup(s, stats, error, 200.0 * 200.0);
+  ASSERT_TRUE(mesh) << error;
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_EQ(stats.cutTriangles, 12);
+  EXPECT_EQ(stats.gridWidth, 102);  // the floor's 10 m at 0.1 m cells, and a cell of margin each side
+  EXPECT_NEAR(HeightAt(*mesh, {0, 0.2f, 0}), 0.0f, 0.005f);
+
+  for (float half : {1.5e6f, 1e20f}) {
+    Soup big;
+    big.Box({-half, -1, -half}, {half, 0, half});
+    auto coarse = BakeSoup(big, stats, error, 200.0 * 200.0);
+    ASSERT_TRUE(coarse) << error;
+    EXPECT_EQ(stats.cutTriangles, 12);
+    EXPECT_LE(stats.gridWidth * stats.gridHeight, 200 * 200);
+    dtPolyRef ref;
+    Vec3 on;
+    EXPECT_TRUE(coarse->FindNearest({0, 0, 0}, ref, on));
+  }
+}
+
 TEST(NavMeshBake, PathsReportWhetherTheyReachTheEnd) {
   Soup s;
   s.Floor(-10, -2, -1, 2).Floor(1, -2, 10, 2);  // two islands

@@ -1,0 +1,84 @@
+// `korvath sim --scene Menu --autoplay` from a fresh data directory: the bot buys a gun in the
+// shop, the play scene carries it, and a finished run goes back to the menu.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/platform/paths.h"
+#include "game/menu/save_load.h"
+#include "game/menu/save_stream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MenuAutoplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/korvath-menu-autoplay-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  /// Runs the menu by autoplay for `seconds` with `seed` in the data directory `name`; returns the
+  /// report.
+  nlohmann::json Run(const std::string& name, int seconds, int seed, const std::string& extra = "") {
+    const fs::path data = dir_ / name;
+    const std::string cmd = std::string("'") + KORVATH_BINARY + "' sim --scene Menu --autoplay --seed " + std::to_string(seed) + " --seconds " +
+                            std::to_string(seconds) + extra + " --data-dir '" + data.string() + "' --report '" +
+                            (dir_ / (name + ".json")).string() + "' >'" + (dir_ / (name + ".out")).string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << engine::ReadFile(dir_ / (name + ".out"));
+    return nlohmann::json::parse(engine::ReadFile(dir_ / (name + ".json")));
+  }
+  Korvath::PlayerPreferences Saved(const std::string& name) {
+    return Korvath::DecodePlayerPreferences(engine::ReadFile(dir_ / name / "playerPreferences.pf"));
+  }
+  fs::path dir_;
+};
+
+TEST_F(MenuAutoplayTest, BuysTheBestGunItCanAffordCarriesItAndComesBackAfterTheRun) {
+  // Into the first run: the first-run grant of 400 buys the Ak (300), the best gun within it.
+  const nlohmann::json r = Run("first", 20, 3);
+  EXPECT_EQ(r["errors"], 0);
+  EXPECT_EQ(r["scenesLoaded"], nlohmann::json({"Menu", "Play"}));
+  EXPECT_EQ(r["weaponsBought"], 1);
+  EXPECT_EQ(r["cashSpent"], 300);
+  EXPECT_EQ(r["cash"], 100) << "400 less the price";
+  ASSERT_TRUE(r["player"].is_object()) << r.dump();
+  EXPECT_EQ(r["player"]["weapon"], "Ak") << "the bought gun is shown in the play scene";
+  const Korvath::PlayerPreferences saved = Saved("first");
+  EXPECT_EQ(saved.currentWeapon, "Ak");
+  ASSERT_EQ(saved.boughtWeapons.Count(), 1);
+  EXPECT_EQ(saved.boughtWeapons.At(0)->Tag, "Ak");
+  EXPECT_EQ(saved.boughtWeapons.At(0)->BulletsCount, 60);
+  EXPECT_EQ(saved.boughtWeapons.At(0)->BulletsInMagazine, 15);
+  EXPECT_EQ(saved.currentScene, 1);
+
+  // A player with an empty gun, no cash for ammunition and a host that never answers the bullet
+  // video makes no kill: after a minute the bot pauses and goes home, and on into the next run.
+  const fs::path data = dir_ / "empty";
+  fs::create_directories(data);
+  Korvath::PlayerPreferences empty;
+  empty.currentWeapon = "Ak";
+  empty.boughtWeapons.Add(std::make_shared<Korvath::WeaponInf>(std::string("Ak"), 0, 0));
+  engine::WriteFileAtomically(data / "playerPreferences.pf", Korvath::EncodePlayerPreferences(empty));
+  engine::WriteFileAtomically(data / "prefs.json", R"({"ints": {"first1": 5, "UnlockLeve": 1}})");
+  engine::WriteFileAtomically(dir_ / "host.txt", "video 6 never\n");
+  const nlohmann::json longer = Run("empty", 70, 3, " --host '" + (dir_ / "host.txt").string() + "'");
+  EXPECT_EQ(longer["errors"], 0);
+  EXPECT_EQ(longer["kills"], 0);
+  EXPECT_EQ(longer["scenesLoaded"], nlohmann::json({"Menu", "Play", "Menu", "Play"})) << longer.dump();
+  EXPECT_EQ(longer["weaponsBought"], 0);
+  EXPECT_EQ(longer["cashSpent"], 0);
+}
+
+}  // namespace
