@@ -420,11 +420,14 @@ TEST_F(MazeScene, OneSeedOneMazeClosedAndReachable) {
   }
 }
 
-TEST_F(MazeScene, ThePlayerWalksOutOfTheStartRoom) {
-  // The start room opens on every side; walking north for 6 s leaves it (through a door, if one
-  // was put there: it rises as the player comes).
-  MGMazeGenerator& gen = Generate(11, "0.5 key down W\n6.5 key up W\n");
+TEST_F(MazeScene, ThePlayerWalksOutOfTheStartRoomThroughARisingDoor) {
+  // With this seed the start room's north opening has a door: walking north for 6 s, the player
+  // makes it rise and leaves the room through it.
+  MGMazeGenerator& gen = Generate(5, "0.5 key down W\n6.5 key up W\n");
   ASSERT_TRUE(gen.map[0]->HasDirection(0));
+  bool door = false;
+  for (const auto& d : gen.doormap) door = door || (d->posX == 0 && d->posY == 1);
+  ASSERT_TRUE(door) << "pick a seed that puts a door north of the start room";
   auto& rt = engine::Runtime::Get();
   for (int i = 0; i < 7 * 60; ++i) rt.Step(1.0f / 60);
   const engine::Vec3 p = rt.FindWithTag("Player")->transform().position();
