@@ -39,15 +39,20 @@ void SpatialIndex::RemoveOwnObject(ColliderState& s) {
   WakeAround(lo, hi);
 }
 
-void SpatialIndex::AddBody(btRigidBody& body, const MoverTree::Group* group) {
-  world_.addRigidBody(&body, kAllGroups, kAllGroups);
+void SpatialIndex::AddBody(btRigidBody& body, const MoverTree::Group* group, bool simulate) {
+  if (simulate) {
+    world_.addRigidBody(&body, kAllGroups, kAllGroups);
+    if (!body.isStaticOrKinematicObject()) ++dynamicBodies_;
+  }
   if (group) movers_.Insert(&body, *group);
 }
 
 void SpatialIndex::RemoveBody(btRigidBody& body) {
+  if (!body.getBroadphaseHandle()) return;  // never told to Bullet
   btVector3 lo, hi;
   body.getAabb(lo, hi);
   world_.removeRigidBody(&body);
+  if (!body.isStaticOrKinematicObject()) --dynamicBodies_;
   movers_.Remove(&body);
   WakeAround(lo, hi);
 }
@@ -66,6 +71,7 @@ void SpatialIndex::MoveStatic(ColliderState& s, const btTransform& pose) {
 }
 
 void SpatialIndex::Refilter(btCollisionObject& o) {
+  if (!o.getBroadphaseHandle()) return;
   if (auto* rb = btRigidBody::upcast(&o)) {
     world_.removeRigidBody(rb);
     world_.addRigidBody(rb, kAllGroups, kAllGroups);
@@ -76,6 +82,7 @@ void SpatialIndex::Refilter(btCollisionObject& o) {
 }
 
 void SpatialIndex::WakeAround(const btVector3& lo, const btVector3& hi) {
+  if (dynamicBodies_ == 0) return;  // nothing that sleeps (soldiers' moving hit boxes in a level of statics)
   WakeCallback cb;
   world_.getBroadphase()->aabbTest(lo - btVector3(0.05f, 0.05f, 0.05f), hi + btVector3(0.05f, 0.05f, 0.05f), cb);
 }
