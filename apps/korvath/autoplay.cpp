@@ -7,6 +7,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/log.h"
 #include "engine/physics/physics.h"
 #include "game/enemies/enemy_behaviour.h"
 #include "game/flow/game_manager.h"
@@ -29,7 +30,8 @@ constexpr float kCloseRange = 14.0f;     // metres: nearer than this the bot sto
 constexpr float kLowHealth = 35.0f;      // health at which it backs away
 constexpr float kBodyHalfWidth = 0.28f;  // metres: how far off the aim point may be and still hit
 constexpr double kStuckCheck = 2.0;      // seconds between unsticking checks
-constexpr float kStuckDistance = 0.6f;   // metres moved in that time below which it is stuck
+constexpr float kStuckDistance = 0.6f;
+constexpr double kGiveUpAfter = 60.0;    // seconds without a kill after which a run from the menu is left   // metres moved in that time below which it is stuck
 
 float Yaw(Vec3 d) { return std::atan2(d.x, d.z) * engine::kRad2Deg; }
 /// Positive looks down, as the camera's pitch.
@@ -124,9 +126,15 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
     Release(input);
     menu_.PollMenu(input);
     fromMenu_ = true;
+    progressAt_ = -1;
+    gaveUp_ = false;
     return;
   }
   menu_.FinishClick(input);
+  if (escapeDown_) {
+    input.KeyUp(engine::KeyCode::Escape);
+    escapeDown_ = false;
+  }
 
   engine::SceneObject* p = rt.FindWithTag("Player");
   Korvath::PlayerBehaviour* player = p ? p->GetComponent<Korvath::PlayerBehaviour>() : nullptr;
@@ -134,8 +142,25 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
   Korvath::GameManager* manager = Korvath::GameManager::_Instance.get();
   if (!player || !camera || !player->IsAlive() || (manager && (manager->IsGameStopped() || manager->IsGameEnded()))) {
     Release(input);
-    if (fromMenu_) menu_.PollRunOver(input, player && !player->IsAlive());
+    if (fromMenu_) menu_.PollRunOver(input, (player && !player->IsAlive()) || gaveUp_);
     return;
+  }
+  // A run reached from the menu that makes no progress (no kill for a while: the soldiers left are
+  // out of reach) is given up as a person would: pause, then home.
+  if (fromMenu_) {
+    if (progressAt_ < 0 || stats_.kills != killsAtProgress_) {
+      progressAt_ = frameClock_;
+      killsAtProgress_ = stats_.kills;
+    }
+    if (!gaveUp_ && frameClock_ - progressAt_ > kGiveUpAfter) {
+      Release(input);
+      engine::log::Info("Autoplay: no kill for " + std::to_string(static_cast<int>(kGiveUpAfter)) +
+                        " s; pauses and goes home");
+      input.KeyDown(engine::KeyCode::Escape);
+      escapeDown_ = true;
+      gaveUp_ = true;
+      return;
+    }
   }
 
   // Which soldier: the nearest in view, else the nearest of all.

@@ -8,7 +8,8 @@
 // walks towards it, fires while the crosshair is on it, reloads an empty magazine, and backs away
 // firing when its health is low. It counts the run's kills, shots and hits for the summary line.
 // In the menu scene the menu pilot taps the buttons (menu_autoplay.h); a run reached from the menu
-// goes back to it once it is over, while a play scene started on its own stays where it ended.
+// goes back to it once it is over (the player dead, a victory panel's way on, or a minute without
+// a kill, when it pauses and goes home), while a play scene started on its own stays where it ended.
 #include <string>
 #include <vector>
 
@@ -41,7 +42,12 @@ class AutoplayBot : public engine::InputBackend {
 
   AutoplayStats stats_;
   MenuPilot menu_;
-  bool fromMenu_ = false;  // the run began in (or passed through) the menu: a finished run goes back to it
+  bool fromMenu_ = false;
+  // Giving up a run from the menu: when the kill count last changed, and the pause key.
+  double progressAt_ = -1;
+  int killsAtProgress_ = 0;
+  bool gaveUp_ = false;
+  bool escapeDown_ = false;  // the run began in (or passed through) the menu: a finished run goes back to it
   SoldierTally tally_;
   int lastMagazine_ = -1;
   bool fireHeld_ = false;

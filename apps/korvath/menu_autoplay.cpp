@@ -8,6 +8,7 @@
 #include "engine/platform/log.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/ui_system.h"
+#include "game/bridge/add_coinyb.h"
 #include "game/bridge/buy_weapon_preview_video.h"
 #include "game/menu/bought_weapon_preview.h"
 #include "game/menu/menu_preview.h"
@@ -107,10 +108,8 @@ void MenuPilot::PollMenu(engine::InputSystem& input) {
     for (const auto* offer : {&panels->Addcoin100, &panels->RandomTry}) {
       if (!Shown(*offer)) continue;
       // The decline control shows after a moment; until then there is nothing to tap.
-      for (engine::Transform* child : (*offer)->transform().children()) {
-        engine::SceneObject& c = child->object();
-        if (c.name() == "Decline" && c.activeInHierarchy()) Click(input, c);
-      }
+      const Korvath::AddCoinyb* panel = (*offer)->GetComponent<Korvath::AddCoinyb>();
+      if (panel && Shown(panel->Fo)) Click(input, *panel->Fo);
       return;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -25,8 +26,9 @@ std::vector<ReportField>& AddedFields() {
 }
 
 /// The shortest decimal that reads back as the same 32-bit float, as a JSON number (0.05, not
-/// 0.05000000074505806).
+/// 0.05000000074505806); null for NaN and the infinities, which JSON has no number for.
 nlohmann::json Number(float value) {
+  if (!std::isfinite(value)) return nullptr;
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   return nlohmann::json::parse(std::string(text, end), nullptr, false);

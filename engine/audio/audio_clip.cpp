@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/audio/audio_system.h"
+#include "engine/audio/sound_synth.h"
 #include "engine/core/math.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
@@ -215,7 +216,8 @@ void AudioClipLibrary::LoadIndex() {
       continue;
     }
     for (auto it = e.begin(); it != e.end(); ++it) {
-      static const char* kKeys[] = {"name", "file", "waveform", "frequency", "length", "volume", "decay", "sampleRate"};
+      static const char* kKeys[] = {"name",  "file",       "waveform", "frequency", "length",
+                                    "volume", "decay",     "sampleRate", "layers",  "seed"};
       if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return it.key() == k; })) {
         log::Error(at + " \"" + name + "\": unknown key \"" + it.key() + "\" is ignored.");
       }
@@ -243,6 +245,11 @@ AudioClipRef AudioClipLibrary::Load(const std::string& name, std::string& why) {
         why = at + ": " + ex.what();
         return nullptr;
       }
+    }
+    if (e.contains("layers")) {
+      auto clip = audio::Synthesise(name, audio::ReadSynthSpec(e, at));
+      clip.origin = "audio/clips.json";
+      return std::make_shared<const AudioClip>(std::move(clip));
     }
     audio::ToneSpec tone;
     auto num = [&](const char* key, float& out) {

@@ -9,8 +9,9 @@
 //         {"name": "Theme", "file": "music/theme.wav"}]}
 //     waveform: "sine" (default), "square", "saw" or "noise"; frequency in Hz (default 440);
 //     length in seconds (default 0.5); volume 0..1 (default 0.5); decay: exponential fade per
-//     second (default 0); sampleRate in Hz (default 22050). An index entry wins over a file of the
-//     same name.
+//     second (default 0); sampleRate in Hz (default 22050). An entry with "layers" is synthesised
+//     from noise and tones with envelopes and filters (sound_synth.h). An index entry wins over a
+//     file of the same name.
 // Clips are immutable and shared (AudioClipRef); a scene field of that type holds the clip name.
 #include <memory>
 #include <nlohmann/json.hpp>

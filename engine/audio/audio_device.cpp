@@ -1,5 +1,7 @@
 #include "engine/audio/audio_device.h"
 
+#include <algorithm>
+
 namespace engine {
 
 const char* AudioEventKindName(AudioEvent::Kind kind) {
@@ -24,8 +26,21 @@ void NullAudioDevice::Start(const VoiceInfo& voice, const VoiceMix& mix, double 
   e.volume = voice.volume;
   e.gain = mix.gain;
   e.pitch = mix.pitch;
+  e.pan = mix.pan;
   e.loop = voice.loop;
   events_.push_back(std::move(e));
+  live_[voice.id] = {e.clip, mix};
+}
+
+void NullAudioDevice::Update(const VoiceInfo& voice, const VoiceMix& mix) {
+  auto it = live_.find(voice.id);
+  if (it != live_.end()) it->second.mix = mix;
+}
+
+float NullAudioDevice::LoudestLiveGain() const {
+  float loudest = 0;
+  for (const auto& [id, v] : live_) loudest = std::max(loudest, v.mix.gain);
+  return loudest;
 }
 
 void NullAudioDevice::Stop(const VoiceInfo& voice, VoiceEnd how, double gameTime) {
@@ -39,6 +54,7 @@ void NullAudioDevice::Stop(const VoiceInfo& voice, VoiceEnd how, double gameTime
   e.volume = voice.volume;
   e.loop = voice.loop;
   events_.push_back(std::move(e));
+  live_.erase(voice.id);
 }
 
 void NullAudioDevice::SetPaused(bool paused, double gameTime) {

@@ -5,6 +5,7 @@
 // window app's SDL audio device, installed with audio::SetBackendFactory before the runtime starts.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ struct AudioEvent {
   float volume = 1;  // requested volume
   float gain = 1;    // effective gain at the start
   float pitch = 1;
+  float pan = 0;     // -1 left .. 1 right at the start
   bool loop = false;
 };
 
@@ -67,8 +69,14 @@ const char* AudioEventKindName(AudioEvent::Kind kind);
 class NullAudioDevice : public AudioBackend {
  public:
   void Start(const VoiceInfo& voice, const VoiceMix& mix, double gameTime) override;
+  void Update(const VoiceInfo& voice, const VoiceMix& mix) override;
   void Stop(const VoiceInfo& voice, VoiceEnd how, double gameTime) override;
   void SetPaused(bool paused, double gameTime) override;
+
+  /// The highest gain any voice that still sounds has now (0 when none sounds or all are muted).
+  float LoudestLiveGain() const;
+  /// Voices that still sound.
+  std::size_t liveCount() const { return live_.size(); }
 
   const std::vector<AudioEvent>& events() const { return events_; }
   /// Number of events of a kind, optionally only of one clip.
@@ -77,6 +85,11 @@ class NullAudioDevice : public AudioBackend {
 
  private:
   std::vector<AudioEvent> events_;
+  struct Live {
+    std::string clip;
+    VoiceMix mix;
+  };
+  std::map<VoiceId, Live> live_;
 };
 
 namespace audio {

@@ -31,12 +31,12 @@ void PhysicsWorld::AddCollider(Collider& c) {
   s->collider = &c;
   s->ref = Ref<Collider>(&c);
   s->serial = c.serial();
-  s->character = dynamic_cast<CharacterController*>(&c) != nullptr;
+  s->shapeType = ShapeTypeOf(c);
+  s->character = s->shapeType == 1;
   c.state_ = s.get();
-  auto at = std::upper_bound(colliders_.begin(), colliders_.end(), s->serial,
-                             [](uint64_t serial, const auto& o) { return serial < o->serial; });
   toPlace_.push_back(s.get());
-  colliders_.insert(at, std::move(s));
+  const uint64_t serial = s->serial;
+  colliders_.insert(serial, std::move(s));
   bodiesPending_ = true;
 }
 
@@ -53,10 +53,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   Detach(*s);
   c.state_ = nullptr;
   toPlace_.erase(std::remove(toPlace_.begin(), toPlace_.end(), s), toPlace_.end());
-  // Kept in serial order (AddCollider inserts so), so the record is found by its serial.
-  auto at = std::lower_bound(colliders_.begin(), colliders_.end(), s->serial,
-                             [](const auto& o, uint64_t serial) { return o->serial < serial; });
-  if (at != colliders_.end() && at->get() == s) colliders_.erase(at);
+  colliders_.erase(s->serial);
   bodiesPending_ = true;
   events_.DrainIfLate();
 }
@@ -76,7 +73,9 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   b->body->setSleepingThresholds(0.1f, 0.1f);
   b->mass = 1;
   rb.state_ = b.get();
-  bodies_.push_back(std::move(b));
+  const uint64_t serial = b->serial;
+  bodiesToBuild_.insert(serial);
+  bodies_.insert(serial, std::move(b));
   // The colliders below it may belong to it now.
   for (Collider* c : rb.object().GetComponentsInChildren<Collider>()) {
     if (c->state_) toPlace_.push_back(c->state_);
@@ -90,15 +89,15 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
   RemoveVehicle(*b);
   RemoveBodyFromWorld(*b);
   // Every collider that moved with it (children, triggers, and any it refused) is placed again.
-  for (auto& s : colliders_) {
-    if (s->body != b) continue;
+  for (ColliderState* s : b->members) {
     RemoveOwnObject(*s);
     s->body = nullptr;
     s->childIndex = -1;
     s->attached = false;
     s->inWorld = false;
-    toPlace_.push_back(s.get());
+    toPlace_.push_back(s);
   }
+  b->members.clear();
   for (auto& w : wheels_) {
     if (w->body == b) {
       w->body = nullptr;
@@ -106,8 +105,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     }
   }
   rb.state_ = nullptr;
-  bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [b](const auto& p) { return p.get() == b; }),
-                bodies_.end());
+  bodies_.erase(b->serial);
   bodiesPending_ = true;
 }
 
@@ -125,7 +123,7 @@ void PhysicsWorld::AddWheel(WheelCollider& w) {
 void PhysicsWorld::RemoveWheel(WheelCollider& w) {
   WheelState* s = w.state_;
   if (!s) return;
-  if (s->body) s->body->vehicleDirty = true;
+  if (s->body) MarkVehicleDirty(*s->body);
   w.state_ = nullptr;
   wheels_.erase(std::remove_if(wheels_.begin(), wheels_.end(), [s](const auto& p) { return p.get() == s; }),
                 wheels_.end());
@@ -152,6 +150,12 @@ void PhysicsWorld::Place(ColliderState& s) {
 void PhysicsWorld::Attach(ColliderState& s, BodyState* body) {
   s.attached = true;
   s.body = body;
+  if (body) {
+    // In serial order, as the members are placed again when the body goes.
+    auto at = std::upper_bound(body->members.begin(), body->members.end(), &s,
+                               [](const ColliderState* x, const ColliderState* y) { return x->serial < y->serial; });
+    body->members.insert(at, &s);
+  }
   s.childIndex = -1;
   s.entry = Entry{};
   s.entry.collider = &s;
@@ -171,7 +175,7 @@ void PhysicsWorld::Attach(ColliderState& s, BodyState* body) {
     s.entry.kind = Entry::kAttachedTrigger;
     s.entry.body = body;
     body->triggers.push_back(&s);
-    body->structureDirty = true;  // the trigger's place in the body is set by the rebuild
+    MarkStructureDirty(*body);  // the trigger's place in the body is set by the rebuild
     return;
   }
   if (s.desc.kind == ShapeKind::Mesh && !body->rb->isKinematic) {
@@ -181,7 +185,7 @@ void PhysicsWorld::Attach(ColliderState& s, BodyState* body) {
     return;
   }
   body->children.push_back(&s);
-  body->structureDirty = true;
+  MarkStructureDirty(*body);
   RemoveBodyFromWorld(*body);
 }
 
@@ -192,10 +196,12 @@ void PhysicsWorld::Detach(ColliderState& s) {
     if (std::find(kids.begin(), kids.end(), &s) != kids.end()) {
       RemoveBodyFromWorld(*b);  // before the child's shape can go
       kids.erase(std::remove(kids.begin(), kids.end(), &s), kids.end());
-      b->structureDirty = true;
+      MarkStructureDirty(*b);
     }
     auto& trig = b->triggers;
     trig.erase(std::remove(trig.begin(), trig.end(), &s), trig.end());
+    auto& members = b->members;
+    members.erase(std::remove(members.begin(), members.end(), &s), members.end());
   }
   RemoveOwnObject(s);
   // The own object refers to the shape that Place is about to replace, and a collider that comes
@@ -225,8 +231,12 @@ void PhysicsWorld::Sync() {
     for (ColliderState* s : place) Place(*s);
   }
   bodiesPending_ = !toPlace_.empty();
-  for (auto& b : bodies_) {
-    if (b->structureDirty || !b->inWorld) RebuildBody(*b);
+  // Bodies whose colliders changed, or that are out of the world (new, or waiting for a usable pose).
+  const std::set<uint64_t> build = bodiesToBuild_;
+  for (uint64_t serial : build) {
+    BodyState* b = bodies_.find(serial);
+    if (b && (b->structureDirty || !b->inWorld)) RebuildBody(*b);
+    if (!b || (b->inWorld && !b->structureDirty)) bodiesToBuild_.erase(serial);
   }
   // Wheels find their body; a body whose wheel set changed rebuilds its vehicle.
   for (auto& w : wheels_) {
@@ -235,15 +245,28 @@ void PhysicsWorld::Sync() {
     BodyState* desired = rb ? rb->state_ : nullptr;
     WheelKey key = WheelKeyOf(*w->wheel);
     if (desired != w->body || !(key == w->key)) {
-      if (w->body) w->body->vehicleDirty = true;
-      if (desired) desired->vehicleDirty = true;
+      if (w->body) MarkVehicleDirty(*w->body);
+      if (desired) MarkVehicleDirty(*desired);
       w->body = desired;
       w->key = key;
     }
   }
-  for (auto& b : bodies_) {
-    if (b->vehicleDirty) RebuildVehicle(*b);
+  const std::set<uint64_t> vehicles = std::move(vehiclesToBuild_);
+  vehiclesToBuild_.clear();
+  for (uint64_t serial : vehicles) {
+    BodyState* b = bodies_.find(serial);
+    if (b && b->vehicleDirty) RebuildVehicle(*b);
   }
+}
+
+void PhysicsWorld::MarkStructureDirty(BodyState& b) {
+  b.structureDirty = true;
+  bodiesToBuild_.insert(b.serial);
+}
+
+void PhysicsWorld::MarkVehicleDirty(BodyState& b) {
+  b.vehicleDirty = true;
+  vehiclesToBuild_.insert(b.serial);
 }
 
 void PhysicsWorld::SyncAll() {
@@ -310,7 +333,7 @@ void PhysicsWorld::RemoveBodyFromWorld(BodyState& b) {
   b.inWorld = false;
   for (ColliderState* c : b.children) c->inWorld = false;
   for (ColliderState* t : b.triggers) RemoveOwnObject(*t);
-  b.structureDirty = true;
+  MarkStructureDirty(b);
 }
 
 void PhysicsWorld::RebuildBody(BodyState& b) {
@@ -377,7 +400,7 @@ void PhysicsWorld::RebuildBody(BodyState& b) {
     group = {b.children.front()->layer, false, false};
     for (const ColliderState* c : b.children) group.body |= c->layer != group.layer;
   }
-  index_->AddBody(*b.body, b.children.empty() ? nullptr : &group);
+  index_->AddBody(*b.body, b.children.empty() ? nullptr : &group, !b.children.empty() || !b.kinematic || HasWheels(b));
   b.inWorld = true;
   b.poseKey = ChainKey(t, nullptr);
   b.structureDirty = false;
@@ -467,10 +490,10 @@ void PhysicsWorld::ApplyBodySettings(BodyState& b, bool force) {
   if (kinematicChanged) {
     b.kinematic = rb.isKinematic;
     // Mesh children may become (in)valid: every collider of the body is placed again.
-    for (auto& c : colliders_) {
-      if (c->body != &b) continue;
+    const std::vector<ColliderState*> members = b.members;  // Detach takes each out
+    for (ColliderState* c : members) {
       Detach(*c);
-      toPlace_.push_back(c.get());
+      toPlace_.push_back(c);
     }
     RemoveBodyFromWorld(b);
     bodiesPending_ = true;

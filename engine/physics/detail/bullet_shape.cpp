@@ -11,6 +11,15 @@ bool ShapeKey::operator==(const ShapeKey& o) const {
          layer == o.layer && version == o.version;
 }
 
+int ShapeTypeOf(const Collider& c) {
+  if (dynamic_cast<const CharacterController*>(&c)) return 1;
+  if (dynamic_cast<const BoxCollider*>(&c)) return 2;
+  if (dynamic_cast<const SphereCollider*>(&c)) return 3;
+  if (dynamic_cast<const CapsuleCollider*>(&c)) return 4;
+  if (dynamic_cast<const MeshCollider*>(&c)) return 5;
+  return 0;
+}
+
 ShapeKey PhysicsWorld::KeyOf(const Collider& c) const {
   ShapeKey k;
   k.scale = c.transform().lossyScale();
@@ -21,28 +30,38 @@ ShapeKey PhysicsWorld::KeyOf(const Collider& c) const {
   put(0, c.center.x);
   put(1, c.center.y);
   put(2, c.center.z);
-  if (auto* cc = dynamic_cast<const CharacterController*>(&c)) {
-    k.type = 1;
-    put(3, cc->radius);
-    put(4, cc->height);
-  } else if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-    k.type = 2;
-    put(3, box->size.x);
-    put(4, box->size.y);
-    put(5, box->size.z);
-  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
-    k.type = 3;
-    put(3, sphere->radius);
-  } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
-    k.type = 4;
-    put(3, capsule->radius);
-    put(4, capsule->height);
-    put(5, static_cast<float>(capsule->direction));
-  } else if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
-    k.type = 5;
-    put(3, static_cast<float>(mesh->vertices.size()));
-    put(4, static_cast<float>(mesh->indices.size()));
-    put(5, static_cast<float>(mesh->boxes.size()));
+  // The type is fixed for a collider: a registered one keeps it in its record (no casts per look).
+  k.type = c.state_ ? c.state_->shapeType : ShapeTypeOf(c);
+  switch (k.type) {
+    case 1: {
+      const auto& cc = static_cast<const CharacterController&>(c);
+      put(3, cc.radius);
+      put(4, cc.height);
+      break;
+    }
+    case 2: {
+      const auto& box = static_cast<const BoxCollider&>(c);
+      put(3, box.size.x);
+      put(4, box.size.y);
+      put(5, box.size.z);
+      break;
+    }
+    case 3: put(3, static_cast<const SphereCollider&>(c).radius); break;
+    case 4: {
+      const auto& capsule = static_cast<const CapsuleCollider&>(c);
+      put(3, capsule.radius);
+      put(4, capsule.height);
+      put(5, static_cast<float>(capsule.direction));
+      break;
+    }
+    case 5: {
+      const auto& mesh = static_cast<const MeshCollider&>(c);
+      put(3, static_cast<float>(mesh.vertices.size()));
+      put(4, static_cast<float>(mesh.indices.size()));
+      put(5, static_cast<float>(mesh.boxes.size()));
+      break;
+    }
+    default: break;
   }
   return k;
 }

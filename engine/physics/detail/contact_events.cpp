@@ -18,6 +18,7 @@ Ref<SceneObject> BodyObjectOf(const ColliderState& s) {
 }  // namespace
 
 void ContactEvents::QueueExitsOf(ColliderState& s) {
+  if (s.pairs == 0) return;  // in no pair: nothing to look through
   for (auto it = triggerPairs_.begin(); it != triggerPairs_.end();) {
     TriggerPair& p = it->second;
     if (p.a != &s && p.b != &s) {
@@ -29,11 +30,19 @@ void ContactEvents::QueueExitsOf(ColliderState& s) {
                                BodyObjectOf(*p.a), Ref<SceneObject>(&p.b->collider->object()), BodyObjectOf(*p.b),
                                p.told});
     }
+    --p.a->pairs;
+    --p.b->pairs;
     it = triggerPairs_.erase(it);
   }
   for (auto it = touching_.begin(); it != touching_.end();) {
-    if (it->first == s.serial || it->second == s.serial) it = touching_.erase(it);
-    else ++it;
+    auto [a, b] = it->second;
+    if (a != &s && b != &s) {
+      ++it;
+      continue;
+    }
+    --a->pairs;
+    --b->pairs;
+    it = touching_.erase(it);
   }
 }
 
@@ -103,7 +112,7 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher) {
     }
   }
   std::map<PairKey, TriggerPair> nextTriggers;
-  std::set<PairKey> nextTouching;
+  std::map<PairKey, std::pair<ColliderState*, ColliderState*>> nextTouching;
   for (auto& [key, cur] : current) {
     if (cur.trigger) {
       auto old = triggerPairs_.find(key);
@@ -111,7 +120,7 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher) {
       nextTriggers[key] = TriggerPair{cur.a, cur.b, stay ? old->second.told : uint8_t(0)};
       events.push_back(make(stay ? EventKind::TriggerStay : EventKind::TriggerEnter, key, cur.a, cur.b));
     } else {
-      nextTouching.insert(key);
+      nextTouching.emplace(key, std::make_pair(cur.a, cur.b));
       if (!touching_.count(key)) {
         Event e = make(EventKind::CollisionEnter, key, cur.a, cur.b);
         e.contactsOnA = std::move(cur.contacts);
@@ -121,8 +130,16 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher) {
       }
     }
   }
+  auto count = [](ColliderState* a, ColliderState* b, int by) {
+    a->pairs += by;
+    b->pairs += by;
+  };
+  for (auto& [key, p] : triggerPairs_) count(p.a, p.b, -1);
+  for (auto& [key, p] : touching_) count(p.first, p.second, -1);
   triggerPairs_ = std::move(nextTriggers);
   touching_ = std::move(nextTouching);
+  for (auto& [key, p] : triggerPairs_) count(p.a, p.b, 1);
+  for (auto& [key, p] : touching_) count(p.first, p.second, 1);
   // Exits first (leaving one volume and entering the next in one step reads in that order), then
   // enters, stays and collisions, each in pair order.
   std::stable_sort(events.begin(), events.end(),

@@ -66,7 +66,7 @@ class ContactEvents {
   void Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>& bodyObj, const std::function<void(Component&)>& fn);
 
   std::map<PairKey, TriggerPair> triggerPairs_;  // overlapping now
-  std::set<PairKey> touching_;                   // solid pairs in contact now
+  std::map<PairKey, std::pair<ColliderState*, ColliderState*>> touching_;  // solid pairs in contact now
   std::vector<PendingExit> pendingExits_;
   bool delivering_ = false;
   bool unloading_ = false;

@@ -130,7 +130,8 @@ void PhysicsWorld::SyncPoses(float step, bool afterMove) {
       b.body->activate(true);
       index_->Moved(*b.body);
     }
-    UpdateAttachedTriggers(b);
+    // Its triggers follow it; one that did not move keeps them where they are.
+    if (moved) UpdateAttachedTriggers(b);
   }
 }
 
@@ -174,9 +175,9 @@ void PhysicsWorld::WriteBack() {
         b.movePosition.reset();
         b.moveRotation.reset();
         b.poseKey = ChainKey(t, nullptr);
+        UpdateAttachedTriggers(b);
       }
-      UpdateAttachedTriggers(b);
-      continue;
+      continue;  // the step does not move a kinematic body: its triggers are where SyncPoses put them
     }
     btRigidBody& body = *b.body;
     const btTransform& w = body.getWorldTransform();

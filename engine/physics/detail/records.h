@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -56,6 +57,7 @@ struct ColliderState {
   Ref<Collider> ref;
   uint64_t serial = 0;
   bool character = false;
+  int shapeType = 0;  // ShapeTypeOf the collider
   ShapeKey key;
   ShapeDesc desc;
   std::unique_ptr<btCollisionShape> shape;       // null when the shape is unusable
@@ -78,6 +80,7 @@ struct ColliderState {
   bool inGrid = false;
   int gridX0 = -1, gridZ0 = 0, gridX1 = 0, gridZ1 = 0;
   uint32_t queryMark = 0;  // the last query that looked at it
+  int pairs = 0;           // trigger and touching pairs it is in (ContactEvents keeps it)
 };
 
 struct BodyState {
@@ -88,6 +91,7 @@ struct BodyState {
   std::unique_ptr<btCollisionShape> shape;        // compound, or empty when no solid child
   std::vector<ColliderState*> children;           // compound child i
   std::vector<ColliderState*> triggers;
+  std::vector<ColliderState*> members;            // every collider placed for it (also one it refused), by serial
   Entry entry;
   bool structureDirty = true;
   bool inWorld = false;
@@ -127,6 +131,48 @@ struct WheelState {
   int index = -1;                                 // wheel index in the vehicle
   WheelKey key;
 };
+
+/// The world's records by serial (creation order): insertion and removal in O(log n) however many
+/// there are, iteration in serial order, each element a std::unique_ptr<T>& as in a vector.
+template <class T>
+class SerialMap {
+  using Map = std::map<uint64_t, std::unique_ptr<T>>;
+
+ public:
+  template <class It, class Ref>
+  struct Iterator {
+    It it;
+    Ref operator*() const { return it->second; }
+    Iterator& operator++() {
+      ++it;
+      return *this;
+    }
+    bool operator==(const Iterator& o) const { return it == o.it; }
+  };
+  using iterator = Iterator<typename Map::iterator, std::unique_ptr<T>&>;
+  using const_iterator = Iterator<typename Map::const_iterator, const std::unique_ptr<T>&>;
+
+  void insert(uint64_t serial, std::unique_ptr<T> record) { map_.emplace(serial, std::move(record)); }
+  void erase(uint64_t serial) { map_.erase(serial); }
+  /// The record of that serial, or null.
+  T* find(uint64_t serial) const {
+    auto it = map_.find(serial);
+    return it == map_.end() ? nullptr : it->second.get();
+  }
+  std::size_t size() const { return map_.size(); }
+  bool empty() const { return map_.empty(); }
+  iterator begin() { return {map_.begin()}; }
+  iterator end() { return {map_.end()}; }
+  const_iterator begin() const { return {map_.begin()}; }
+  const_iterator end() const { return {map_.end()}; }
+
+ private:
+  Map map_;
+};
+
+/// Which collider class it is, as ShapeKey::type: 1 character mover, 2 box, 3 sphere, 4 capsule,
+/// 5 mesh, 0 none of these.
+int ShapeTypeOf(const Collider& c);
 
 /// Maps a (collider, collider) pair to one key, smaller serial first.
 using PairKey = std::pair<uint64_t, uint64_t>;

@@ -39,12 +39,13 @@ void SpatialIndex::RemoveOwnObject(ColliderState& s) {
   WakeAround(lo, hi);
 }
 
-void SpatialIndex::AddBody(btRigidBody& body, const MoverTree::Group* group) {
-  world_.addRigidBody(&body, kAllGroups, kAllGroups);
+void SpatialIndex::AddBody(btRigidBody& body, const MoverTree::Group* group, bool simulate) {
+  if (simulate) world_.addRigidBody(&body, kAllGroups, kAllGroups);
   if (group) movers_.Insert(&body, *group);
 }
 
 void SpatialIndex::RemoveBody(btRigidBody& body) {
+  if (!body.getBroadphaseHandle()) return;  // never told to Bullet
   btVector3 lo, hi;
   body.getAabb(lo, hi);
   world_.removeRigidBody(&body);
@@ -66,6 +67,7 @@ void SpatialIndex::MoveStatic(ColliderState& s, const btTransform& pose) {
 }
 
 void SpatialIndex::Refilter(btCollisionObject& o) {
+  if (!o.getBroadphaseHandle()) return;
   if (auto* rb = btRigidBody::upcast(&o)) {
     world_.removeRigidBody(rb);
     world_.addRigidBody(rb, kAllGroups, kAllGroups);

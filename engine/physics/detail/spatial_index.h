@@ -34,12 +34,14 @@ class SpatialIndex {
   /// the sleeping bodies where it appears, any other in the tree of its layer.
   void AddOwnObject(ColliderState& s);
   void RemoveOwnObject(ColliderState& s);
-  /// A body joins the world; `group` is the tree of its solid colliders (none: nothing a query could hit).
-  void AddBody(btRigidBody& body, const MoverTree::Group* group);
+  /// A body joins the world; `group` is the tree of its solid colliders (none: nothing a query could
+  /// hit). Without `simulate` (a kinematic body with nothing solid, such as a flying bullet's)
+  /// Bullet is not told: nothing of it could touch anything, and its triggers are objects of their own.
+  void AddBody(btRigidBody& body, const MoverTree::Group* group, bool simulate);
   void RemoveBody(btRigidBody& body);
   /// After a moving object's pose changed: its broadphase box and its tree leaf follow.
   void Moved(btCollisionObject& o) {
-    world_.updateSingleAabb(&o);
+    if (o.getBroadphaseHandle()) world_.updateSingleAabb(&o);
     movers_.Update(&o);
   }
   /// Puts a static collider's object at `pose`, waking what it leaves and what it comes to.

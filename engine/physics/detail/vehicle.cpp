@@ -101,6 +101,9 @@ void PhysicsWorld::RebuildVehicle(BodyState& b) {
     info.m_maxSuspensionForce = std::max(loadPerWheel * 10, 1e4f);
     info.m_frictionSlip = w.friction;
     info.m_rollInfluence = kRollInfluence;
+    // Bullet leaves the load unset until its first suspension pass, and the rolling resistance of
+    // the first step reads it: an unset load is a random brake impulse that can fling the car.
+    info.m_wheelsSuspensionForce = 0;
     ws->index = v->vehicle->getNumWheels() - 1;
     v->wheels.push_back(ws);
   }

@@ -21,9 +21,10 @@ PhysicsWorld* PhysicsWorld::Current() { return g_current; }
 PhysicsWorld::PhysicsWorld() {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  pairCache_ = std::make_unique<IndexedPairCache>();
+  broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = rules_.MakeBroadphaseFilter();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setForceUpdateAllAabbs(false);  // static objects are updated when they move
@@ -32,12 +33,32 @@ PhysicsWorld::PhysicsWorld() {
   g_current = this;
 }
 
+Census TakeCensus() {
+  const PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->TakeCensus() : Census{};
+}
+
+Census PhysicsWorld::TakeCensus() const {
+  return {colliders_.size(),
+          bodies_.size(),
+          wheels_.size(),
+          toPlace_.size(),
+          index_->staticCount(),
+          index_->moverCount(),
+          world_->getNumCollisionObjects(),
+          world_->movingBodyCount(),
+          pairCache_->getNumOverlappingPairs(),
+          pairCache_->proxiesWithPairs(),
+          events_.triggerPairCount(),
+          events_.touchingCount()};
+}
+
 PhysicsWorld::~PhysicsWorld() {
   if (g_current == this) g_current = nullptr;
   for (auto& b : bodies_) {
     RemoveVehicle(*b);
     if (b->rb) b->rb->state_ = nullptr;
-    if (b->inWorld) world_->removeRigidBody(b->body.get());
+    if (b->inWorld && b->body->getBroadphaseHandle()) world_->removeRigidBody(b->body.get());
   }
   for (auto& s : colliders_) {
     if (s->collider) s->collider->state_ = nullptr;

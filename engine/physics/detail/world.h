@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/core/runtime.h"
+#include "engine/physics/detail/bullet_world.h"
+#include "engine/physics/detail/census.h"
 #include "engine/physics/detail/contact_events.h"
 #include "engine/physics/detail/pair_rules.h"
 #include "engine/physics/detail/records.h"
@@ -73,6 +75,10 @@ class PhysicsWorld : public System {
   float WheelRpm(const WheelCollider& w);
   void ConfigureSubsteps(const WheelCollider& w, float criticalSpeed, int below, int above);
 
+  /// What the world holds, record by record and index by index (tests check that they agree and
+  /// that removals leave nothing behind).
+  Census TakeCensus() const;
+
   // Queries.
   std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 dir, float maxDistance, LayerMask mask, bool triggers);
   std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, LayerMask mask, bool triggers);
@@ -124,6 +130,8 @@ class PhysicsWorld : public System {
   /// Builds the collider's shape if it changed and attaches it to the body it belongs to now.
   void Place(ColliderState& s);
   void CollectAttached(BodyState& b);
+  void MarkStructureDirty(BodyState& b);
+  void MarkVehicleDirty(BodyState& b);
 
   // Poses.
   uint64_t ChainKey(const Transform& t, const Transform* stop) const;
@@ -155,17 +163,20 @@ class PhysicsWorld : public System {
   PairRules rules_;  // first: the broadphase filter refers to it until the end
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<IndexedPairCache> pairCache_;  // before the broadphase, which uses it
   std::unique_ptr<btDbvtBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<DynamicsWorld> world_;
   std::unique_ptr<btOverlapFilterCallback> filter_;
 
-  std::vector<std::unique_ptr<ColliderState>> colliders_;  // creation order
-  std::vector<std::unique_ptr<BodyState>> bodies_;
+  SerialMap<ColliderState> colliders_;  // creation order
+  SerialMap<BodyState> bodies_;  // creation order
   std::vector<std::unique_ptr<WheelState>> wheels_;
   bool dirty_ = true;                       // every collider is placed again at the next sync
   std::vector<ColliderState*> toPlace_;     // only these are (added, or their shape changed)
   bool bodiesPending_ = true;               // bodies and wheels to look at again
+  std::set<uint64_t> bodiesToBuild_;        // serials of bodies to (re)build at the next sync
+  std::set<uint64_t> vehiclesToBuild_;      // serials of bodies whose vehicle is to be rebuilt
   uint64_t hierarchySeen_ = 0;              // Transform::hierarchyVersion() at the last full walk
   Vec3 gravity_{0, -9.81f, 0};
   ContactEvents events_;

@@ -30,10 +30,10 @@ class MenuAutoplayTest : public ::testing::Test {
   }
   /// Runs the menu by autoplay for `seconds` with `seed` in the data directory `name`; returns the
   /// report.
-  nlohmann::json Run(const std::string& name, int seconds, int seed) {
+  nlohmann::json Run(const std::string& name, int seconds, int seed, const std::string& extra = "") {
     const fs::path data = dir_ / name;
     const std::string cmd = std::string("'") + KORVATH_BINARY + "' sim --scene Menu --autoplay --seed " + std::to_string(seed) + " --seconds " +
-                            std::to_string(seconds) + " --data-dir '" + data.string() + "' --report '" +
+                            std::to_string(seconds) + extra + " --data-dir '" + data.string() + "' --report '" +
                             (dir_ / (name + ".json")).string() + "' >'" + (dir_ / (name + ".out")).string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << engine::ReadFile(dir_ / (name + ".out"));
@@ -63,15 +63,22 @@ TEST_F(MenuAutoplayTest, BuysTheBestGunItCanAffordCarriesItAndComesBackAfterTheR
   EXPECT_EQ(saved.boughtWeapons.At(0)->BulletsInMagazine, 15);
   EXPECT_EQ(saved.currentScene, 1);
 
-  // A run that ends (with this seed the player falls within 90 s): back in the menu, and on.
-  const nlohmann::json longer = Run("longer", 90, 7);
+  // A player with an empty gun, no cash for ammunition and a host that never answers the bullet
+  // video makes no kill: after a minute the bot pauses and goes home, and on into the next run.
+  const fs::path data = dir_ / "empty";
+  fs::create_directories(data);
+  Korvath::PlayerPreferences empty;
+  empty.currentWeapon = "Ak";
+  empty.boughtWeapons.Add(std::make_shared<Korvath::WeaponInf>(std::string("Ak"), 0, 0));
+  engine::WriteFileAtomically(data / "playerPreferences.pf", Korvath::EncodePlayerPreferences(empty));
+  engine::WriteFileAtomically(data / "prefs.json", R"({"ints": {"first1": 5, "UnlockLeve": 1}})");
+  engine::WriteFileAtomically(dir_ / "host.txt", "video 6 never\n");
+  const nlohmann::json longer = Run("empty", 70, 3, " --host '" + (dir_ / "host.txt").string() + "'");
   EXPECT_EQ(longer["errors"], 0);
-  const auto& scenes = longer["scenesLoaded"];
-  ASSERT_GE(scenes.size(), 3u) << longer.dump();
-  EXPECT_EQ(scenes[0], "Menu");
-  EXPECT_EQ(scenes[1], "Play");
-  EXPECT_EQ(scenes[2], "Menu") << "leaving the play scene returned to the menu";
-  EXPECT_EQ(longer["weaponsBought"], 1);
+  EXPECT_EQ(longer["kills"], 0);
+  EXPECT_EQ(longer["scenesLoaded"], nlohmann::json({"Menu", "Play", "Menu", "Play"})) << longer.dump();
+  EXPECT_EQ(longer["weaponsBought"], 0);
+  EXPECT_EQ(longer["cashSpent"], 0);
 }
 
 }  // namespace

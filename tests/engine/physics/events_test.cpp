@@ -239,3 +239,61 @@ TEST_F(PhysicsEvents, CharacterMoverEntersAndLeavesTriggers) {
 }
 
 }  // namespace
+
+namespace {
+
+class PhysicsEventOrder : public physics_test::PhysicsTest {};
+
+// One step with two trigger exits, two trigger enters, two stays and two collision enters: exits
+// come first, then enters, then stays, then collisions, and within each kind the pairs follow the
+// creation order of their colliders (smaller first, then the other side), whichever way the probes
+// were moved or the contacts found. Both sides of a pair hear it, the earlier-created side first.
+TEST_F(PhysicsEventOrder, ExitsThenEntersThenStaysThenCollisionsEachInPairOrder) {
+  Load(R"({"objects": [
+    {"name": "FloorA", "position": [-20, -0.5, 0], "components": [{"type": "BoxCollider", "size": [4, 1, 4]}, {"type": "EventRecorder"}]},
+    {"name": "FloorB", "position": [20, -0.5, 0], "components": [{"type": "BoxCollider", "size": [4, 1, 4]}, {"type": "EventRecorder"}]},
+    {"name": "ZoneA", "position": [0, 0, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]},
+       {"type": "EventRecorder", "recordStay": true}]},
+    {"name": "ZoneB", "position": [0, 0, 10], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]},
+       {"type": "EventRecorder", "recordStay": true}]},
+    {"name": "P1", "position": [0, 0, 0], "components": [{"type": "Rigidbody", "isKinematic": true},
+       {"type": "SphereCollider", "radius": 0.2}, {"type": "EventRecorder", "recordStay": true}]},
+    {"name": "P2", "position": [0.5, 0, 10], "components": [{"type": "Rigidbody", "isKinematic": true},
+       {"type": "SphereCollider", "radius": 0.2}, {"type": "EventRecorder", "recordStay": true}]},
+    {"name": "P3", "position": [0, 0, 10], "components": [{"type": "Rigidbody", "isKinematic": true},
+       {"type": "SphereCollider", "radius": 0.2}, {"type": "EventRecorder", "recordStay": true}]},
+    {"name": "P4", "position": [0.5, 0, 0], "components": [{"type": "Rigidbody", "isKinematic": true},
+       {"type": "SphereCollider", "radius": 0.2}, {"type": "EventRecorder", "recordStay": true}]},
+    {"name": "P5", "position": [5, 0, 5], "components": [{"type": "Rigidbody", "isKinematic": true},
+       {"type": "SphereCollider", "radius": 0.2}, {"type": "EventRecorder", "recordStay": true}]},
+    {"name": "P6", "position": [-5, 0, 5], "components": [{"type": "Rigidbody", "isKinematic": true},
+       {"type": "SphereCollider", "radius": 0.2}, {"type": "EventRecorder", "recordStay": true}]},
+    {"name": "BallB", "position": [20, 30, 0], "components": [{"type": "Rigidbody", "useGravity": false},
+       {"type": "SphereCollider", "radius": 0.5}, {"type": "EventRecorder"}]},
+    {"name": "BallA", "position": [-20, 30, 0], "components": [{"type": "Rigidbody", "useGravity": false},
+       {"type": "SphereCollider", "radius": 0.5}, {"type": "EventRecorder"}]}]})");
+  Steps(1);  // P1, P4 in ZoneA; P2, P3 in ZoneB
+  using V = std::vector<std::string>;
+  EXPECT_EQ(TakeEvents(), (V{"ZoneA.Enter(P1)", "P1.Enter(ZoneA)", "ZoneA.Enter(P4)", "P4.Enter(ZoneA)",
+                             "ZoneB.Enter(P2)", "P2.Enter(ZoneB)", "ZoneB.Enter(P3)", "P3.Enter(ZoneB)"}));
+  // In one step: P4 and P3 leave (moved in that order), P6 and P5 arrive (in that order), P1 and P2
+  // stay, and the balls land on their floors (B first).
+  Find("P4")->transform().SetPosition({30, 0, 30});
+  Find("P3")->transform().SetPosition({-30, 0, 30});
+  Find("P6")->transform().SetPosition({0, 0, 10.5f});
+  Find("P5")->transform().SetPosition({0.3f, 0, 0});
+  Find("BallB")->transform().SetPosition({20, 0.49f, 0});
+  Find("BallA")->transform().SetPosition({-20, 0.49f, 0});
+  Steps(1);
+  EXPECT_EQ(TakeEvents(), (V{// exits
+                             "ZoneA.Exit(P4)", "P4.Exit(ZoneA)", "ZoneB.Exit(P3)", "P3.Exit(ZoneB)",
+                             // enters
+                             "ZoneA.Enter(P5)", "P5.Enter(ZoneA)", "ZoneB.Enter(P6)", "P6.Enter(ZoneB)",
+                             // stays
+                             "ZoneA.Stay(P1)", "P1.Stay(ZoneA)", "ZoneB.Stay(P2)", "P2.Stay(ZoneB)",
+                             // collisions
+                             "FloorA.Collision(BallA)", "BallA.Collision(FloorA)", "FloorB.Collision(BallB)",
+                             "BallB.Collision(FloorB)"}));
+}
+
+}  // namespace

@@ -58,7 +58,9 @@ TEST_F(AmbientTest, DoorRisesWithTheApproachNoFasterThanItsSpeedAndSinksBack) {
     float settled = 0;
     for (int i = 0; c.moves && i < 200; ++i) settled = (1 - std::hypot(c.distance, settled) / 6) * 3;
     EXPECT_NEAR(door.position().y - 1, settled, 1e-3);
-    if (c.speed > 0) EXPECT_NEAR(Get<DoorAnimation>("Door")->toHeight, settled, 1e-3);
+    if (c.speed > 0) {
+      EXPECT_NEAR(Get<DoorAnimation>("Door")->toHeight, settled, 1e-3);
+    }
     EXPECT_FLOAT_EQ(Get<DoorAnimation>("Door")->initialY, 1);
   }
   // Going away: the door sinks back to where it started.

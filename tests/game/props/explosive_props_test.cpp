@@ -104,7 +104,9 @@ TEST_F(ExplosivePropsTest, TriggerHitsRemoveOnlyANonFieldPropAndOtherTagsDoNothi
     Frames(1);
     EXPECT_EQ(CountNamed("Boom"), c.explosions);
     EXPECT_EQ(Find("Barrel") != nullptr, c.barrelStays);
-    if (c.explosions) EXPECT_FLOAT_EQ(Find("Boom")->transform().position().x, 0) << "at the prop";
+    if (c.explosions) {
+      EXPECT_FLOAT_EQ(Find("Boom")->transform().position().x, 0) << "at the prop";
+    }
   }
 }
 
@@ -162,7 +164,9 @@ TEST_F(ExplosivePropsTest, ExplosionPlaysASoundLeavesAFireAndGoesAfterOneSecond)
     // "Hum" lasts 2 s: it is still sounding when the object goes, and is cut off with it.
     EXPECT_EQ(Get<engine::AudioSource>("Explosion")->isPlaying(), c.errors == 0);
     EXPECT_EQ(CountNamed("Flames"), c.spawnFire ? 1u : 0u);
-    if (c.spawnFire) EXPECT_FLOAT_EQ(Find("Flames")->transform().position().z, 3);
+    if (c.spawnFire) {
+      EXPECT_FLOAT_EQ(Find("Flames")->transform().position().z, 3);
+    }
     Run(0.9);
     EXPECT_NE(Find("Explosion"), nullptr);
     Run(0.2);

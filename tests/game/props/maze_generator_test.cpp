@@ -96,7 +96,9 @@ std::map<Cell, MGMazeRoom*> CheckClosedAndReachable(const MGMazeGenerator& gen) 
       if (open) {
         EXPECT_TRUE(otherOpen) << room->object().name() << " is open towards " << d << " onto a wall or nothing";
       }
-      if (it != cells.end() && !open) EXPECT_FALSE(otherOpen) << it->second->object().name() << " opens onto a wall";
+      if (it != cells.end() && !open) {
+        EXPECT_FALSE(otherOpen) << it->second->object().name() << " opens onto a wall";
+      }
       connected += open && otherOpen;
     }
     EXPECT_EQ(room->attached, connected) << room->object().name();
@@ -179,10 +181,14 @@ TEST(MazeRoom, FitsMaskFindsTheOnlyTurnOrRefuses) {
       if (!c.fits) continue;
       c.room->rotated = turn;  // placed with that turn, it shows the mask
       for (int d = 0; d < 4; ++d) {
-        if (c.mask[d] != 0) EXPECT_EQ(c.room->HasDirection(d), c.mask[d] == 1) << "case " << i << " turn " << turn;
+        if (c.mask[d] != 0) {
+          EXPECT_EQ(c.room->HasDirection(d), c.mask[d] == 1) << "case " << i << " turn " << turn;
+        }
       }
       c.room->rotated = 0;
-      if (c.room == &corner) EXPECT_EQ(turn, c.turn) << "case " << i;
+      if (c.room == &corner) {
+        EXPECT_EQ(turn, c.turn) << "case " << i;
+      }
     }
   }
 }
@@ -235,7 +241,9 @@ TEST_F(MazeTest, GrowthNeverClosesTheMazeBeforeTheWantedCount) {
     // with no dead end at all.
     int deadEnds = 0;
     for (const auto& ref : gen.map) deadEnds += ref->exits() == 1;
-    if (gen.map.size() < 41u) EXPECT_GT(deadEnds, 0) << gen.map.size() << " rooms, closed by growth";
+    if (gen.map.size() < 41u) {
+      EXPECT_GT(deadEnds, 0) << gen.map.size() << " rooms, closed by growth";
+    }
     CheckClosedAndReachable(gen);
     reached += gen.map.size() >= 41u;
   }
@@ -318,14 +326,15 @@ TEST_F(MazeTest, FinishRoomStandsFarEnoughAndEndsTheSecondGrowth) {
     CheckClosedAndReachable(gen);
     ASSERT_TRUE(gen.finishPut);
     int finishes = 0;
-    for (const auto& ref : gen.map) {
-      if (ref->object().name().rfind("finishdist:", 0) != 0) continue;
+    for (std::size_t i = 0; i < gen.map.size(); ++i) {
+      const MGMazeRoom& room = *gen.map[i];
+      if (room.object().name().rfind("finishdist:", 0) != 0) continue;
       ++finishes;
-      EXPECT_EQ(ref->templateName, "Finish");
-      EXPECT_EQ(ref->openEnds(), 0);
-      // Its nearest neighbour stood at least minDistanceToFinish from the start, or the first
-      // growth phase was over.
-      EXPECT_TRUE(ref->distance >= 5 || gen.map.size() >= 6u) << ref->distance;
+      EXPECT_EQ(room.templateName, "Finish");
+      EXPECT_EQ(room.openEnds(), 0);
+      // When it was placed (the maze then held i rooms), its nearest neighbour stood at least
+      // minDistanceToFinish from the start, or the first growth phase was over.
+      EXPECT_TRUE(room.distance >= 5 || i >= 6u) << "distance " << room.distance << " at " << i;
     }
     EXPECT_EQ(finishes, 1);
   }
@@ -357,7 +366,9 @@ TEST_F(MazeTest, BadSettingsAndTemplatesAreOneClearLine) {
     MGMazeGenerator& gen = Build(c.fields);
     EXPECT_TRUE(log_->Contains(c.line, Level::Error));
     EXPECT_EQ(log_->ErrorCount(), 1u);
-    if (c.rooms >= 0) EXPECT_EQ(gen.map.size(), static_cast<std::size_t>(c.rooms));
+    if (c.rooms >= 0) {
+      EXPECT_EQ(gen.map.size(), static_cast<std::size_t>(c.rooms));
+    }
   }
 }
 
@@ -409,11 +420,14 @@ TEST_F(MazeScene, OneSeedOneMazeClosedAndReachable) {
   }
 }
 
-TEST_F(MazeScene, ThePlayerWalksOutOfTheStartRoom) {
-  // The start room opens on every side; walking north for 6 s leaves it (through a door, if one
-  // was put there: it rises as the player comes).
-  MGMazeGenerator& gen = Generate(11, "0.5 key down W\n6.5 key up W\n");
+TEST_F(MazeScene, ThePlayerWalksOutOfTheStartRoomThroughARisingDoor) {
+  // With this seed the start room's north opening has a door: walking north for 6 s, the player
+  // makes it rise and leaves the room through it.
+  MGMazeGenerator& gen = Generate(5, "0.5 key down W\n6.5 key up W\n");
   ASSERT_TRUE(gen.map[0]->HasDirection(0));
+  bool door = false;
+  for (const auto& d : gen.doormap) door = door || (d->posX == 0 && d->posY == 1);
+  ASSERT_TRUE(door) << "pick a seed that puts a door north of the start room";
   auto& rt = engine::Runtime::Get();
   for (int i = 0; i < 7 * 60; ++i) rt.Step(1.0f / 60);
   const engine::Vec3 p = rt.FindWithTag("Player")->transform().position();
