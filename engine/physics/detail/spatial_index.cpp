@@ -40,7 +40,10 @@ void SpatialIndex::RemoveOwnObject(ColliderState& s) {
 }
 
 void SpatialIndex::AddBody(btRigidBody& body, const MoverTree::Group* group, bool simulate) {
-  if (simulate) world_.addRigidBody(&body, kAllGroups, kAllGroups);
+  if (simulate) {
+    world_.addRigidBody(&body, kAllGroups, kAllGroups);
+    if (!body.isStaticOrKinematicObject()) ++dynamicBodies_;
+  }
   if (group) movers_.Insert(&body, *group);
 }
 
@@ -49,6 +52,7 @@ void SpatialIndex::RemoveBody(btRigidBody& body) {
   btVector3 lo, hi;
   body.getAabb(lo, hi);
   world_.removeRigidBody(&body);
+  if (!body.isStaticOrKinematicObject()) --dynamicBodies_;
   movers_.Remove(&body);
   WakeAround(lo, hi);
 }
@@ -78,6 +82,7 @@ void SpatialIndex::Refilter(btCollisionObject& o) {
 }
 
 void SpatialIndex::WakeAround(const btVector3& lo, const btVector3& hi) {
+  if (dynamicBodies_ == 0) return;  // nothing that sleeps (soldiers' moving hit boxes in a level of statics)
   WakeCallback cb;
   world_.getBroadphase()->aabbTest(lo - btVector3(0.05f, 0.05f, 0.05f), hi + btVector3(0.05f, 0.05f, 0.05f), cb);
 }

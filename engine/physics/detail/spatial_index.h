@@ -73,6 +73,7 @@ class SpatialIndex {
   QueryGrid grid_;
   MoverTree movers_;
   uint32_t queryStamp_ = 0;
+  int dynamicBodies_ = 0;  // non-kinematic bodies in Bullet's world: the only ones WakeAround can wake
 };
 
 template <class Visit>
