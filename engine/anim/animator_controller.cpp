@@ -3,11 +3,24 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/core/scene_data.h"
 #include "engine/platform/log.h"
 
 namespace engine {
 
 using json = nlohmann::json;
+
+// The condition modes by their names in controller files.
+template <>
+struct EnumNames<ConditionMode> {
+  static const std::vector<std::pair<const char*, ConditionMode>>& list() {
+    static const std::vector<std::pair<const char*, ConditionMode>> names = {
+        {"greater", ConditionMode::Greater}, {"less", ConditionMode::Less},   {"equals", ConditionMode::Equals},
+        {"notEquals", ConditionMode::NotEquals}, {"true", ConditionMode::True}, {"false", ConditionMode::False},
+        {"trigger", ConditionMode::Trigger}};
+    return names;
+  }
+};
 
 const char* ParameterTypeName(AnimatorParameterType type) {
   switch (type) {
@@ -205,9 +218,32 @@ class Parser {
     def_.layers.push_back(std::move(layer));
   }
 
+  void ReadMotions(const json& v, StateDef& st, const std::string& at) {
+    if (!v.is_array()) {
+      Err(at, "\"motions\" must be a list of {\"clip\", \"at\": [x, z]}; none were read.");
+      return;
+    }
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const json& m = v[i];
+      const std::string where = at + ": motions[" + std::to_string(i) + "]";
+      if (!m.is_object() || !m.contains("clip") || !m["clip"].is_string() || !m.contains("at") || !m["at"].is_array() ||
+          m["at"].size() != 2 || !m["at"][0].is_number() || !m["at"][1].is_number()) {
+        Err(where, "a motion needs a \"clip\" name and \"at\": [x, z] metres per second; it is dropped.");
+        continue;
+      }
+      BlendMotion motion{m["clip"].get<std::string>(), m["at"][0].get<float>(), m["at"][1].get<float>()};
+      if (clips_ && !clips_->Find(motion.clip)) {
+        Err(where, "there is no clip named \"" + motion.clip + "\" in data/anim/clips; the motion is dropped.");
+        continue;
+      }
+      st.motions.push_back(std::move(motion));
+    }
+  }
+
   void ReadState(const json& s, const LayerDef& layer, StateDef& st, const std::string& at) {
     UnknownKeys(s, at, {"name", "tag", "clip", "length", "loop", "speed", "speedParameter", "rootMotion", "events",
-                        "transitions"});
+                        "transitions", "motions"});
+    if (s.contains("motions")) ReadMotions(s["motions"], st, at);
     if (s.contains("tag")) {
       if (s["tag"].is_string()) st.tag = s["tag"].get<std::string>();
       else Err(at, "\"tag\" must be a text; it is ignored.");
@@ -391,18 +427,7 @@ class Parser {
     }
     AnimatorParameterType type = def_.parameters[out.parameter].type;
     std::string mode = c.contains("mode") && c["mode"].is_string() ? c["mode"].get<std::string>() : "";
-    static const std::pair<const char*, ConditionMode> kModes[] = {
-        {"greater", ConditionMode::Greater}, {"less", ConditionMode::Less},   {"equals", ConditionMode::Equals},
-        {"notEquals", ConditionMode::NotEquals}, {"true", ConditionMode::True}, {"false", ConditionMode::False},
-        {"trigger", ConditionMode::Trigger}};
-    bool known = false;
-    for (const auto& [n, m] : kModes) {
-      if (mode == n) {
-        out.mode = m;
-        known = true;
-      }
-    }
-    if (!known) {
+    if (!EnumFromName(mode, out.mode)) {
       Err(at, "\"mode\" must be greater, less, equals, notEquals, true, false or trigger; the transition is dropped.");
       return false;
     }

@@ -55,6 +55,13 @@ struct RootMotionDef {
   bool empty() const { return velocity[0].empty() && velocity[1].empty() && velocity[2].empty() && turn.empty(); }
 };
 
+/// A pose clip of a blended state, placed at the state's own velocity (x right, z forward, metres
+/// per second) at which it is the whole pose.
+struct BlendMotion {
+  std::string clip;
+  float x = 0, z = 0;
+};
+
 struct StateDef {
   std::string name;
   std::string tag;
@@ -67,6 +74,7 @@ struct StateDef {
   std::vector<AnimationEvent> events;   // the clip's and the state's, sorted by time
   std::vector<AnimationCurve> curves;   // the clip's
   std::vector<TransitionDef> transitions;
+  std::vector<BlendMotion> motions;  // pose clips blended by the state's root-motion velocity
 };
 
 enum class LayerBlending { Override, Additive };

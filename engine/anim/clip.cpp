@@ -29,6 +29,23 @@ float AnimationCurve::Evaluate(float seconds) const {
   return keys.back().second;
 }
 
+float BoneCurve::Evaluate(float seconds) const {
+  if (keys.empty()) return 0;
+  if (seconds <= keys.front().first) return keys.front().second;
+  if (seconds >= keys.back().first) return keys.back().second;
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    if (seconds <= keys[i].first) {
+      const auto& a = keys[i - 1];
+      const auto& b = keys[i];
+      const float span = b.first - a.first;
+      if (span <= 0) return b.second;
+      const float u = (seconds - a.first) / span;
+      return a.second + (b.second - a.second) * (u * u * (3 - 2 * u));
+    }
+  }
+  return keys.back().second;
+}
+
 bool ParseWrapMode(const std::string& text, WrapMode& out) {
   if (text == "once") out = WrapMode::Once;
   else if (text == "loop") out = WrapMode::Loop;
@@ -166,6 +183,55 @@ bool ReadCurve(const json& c, const std::string& at, AnimationCurve& out) {
 
 }  // namespace
 
+namespace {
+
+/// "bones": {"Bone": {"rx": [[t, v], ...], ...}}; a bad channel is logged and dropped.
+void ReadBoneCurves(const json& v, const std::string& at, std::vector<BoneCurve>& out) {
+  static const char* const kChannels[] = {"rx", "ry", "rz", "px", "py", "pz"};
+  if (!v.is_object()) {
+    log::Error(at + ": \"bones\" must be an object of bone names; none were read.");
+    return;
+  }
+  for (auto bone = v.begin(); bone != v.end(); ++bone) {
+    const std::string where = at + ": bones \"" + bone.key() + "\"";
+    if (!bone.value().is_object()) {
+      log::Error(where + ": must be an object of channels; it is ignored.");
+      continue;
+    }
+    for (auto ch = bone.value().begin(); ch != bone.value().end(); ++ch) {
+      int channel = -1;
+      for (int i = 0; i < 6; ++i) {
+        if (ch.key() == kChannels[i]) channel = i;
+      }
+      if (channel < 0) {
+        log::Error(where + ": unknown channel \"" + ch.key() + "\" (rx, ry, rz, px, py, pz) is ignored.");
+        continue;
+      }
+      BoneCurve curve{bone.key(), channel, {}};
+      bool ok = ch.value().is_array();
+      if (ok) {
+        for (const json& key : ch.value()) {
+          if (!key.is_array() || key.size() != 2 || !key[0].is_number() || !key[1].is_number() ||
+              !std::isfinite(key[0].get<float>()) || !std::isfinite(key[1].get<float>())) {
+            ok = false;
+            break;
+          }
+          curve.keys.emplace_back(key[0].get<float>(), key[1].get<float>());
+        }
+      }
+      if (!ok || curve.keys.empty()) {
+        log::Error(where + ": \"" + ch.key() + "\" must be a list of [seconds, value] pairs; it is ignored.");
+        continue;
+      }
+      std::stable_sort(curve.keys.begin(), curve.keys.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      out.push_back(std::move(curve));
+    }
+  }
+}
+
+}  // namespace
+
 bool ReadClipDef(const json& v, const std::string& where, ClipDef& out) {
   if (!v.is_object() || !v.contains("name") || !v["name"].is_string() || v["name"].get<std::string>().empty()) {
     log::Error(where + ": a clip needs a \"name\" text; it is skipped.");
@@ -204,6 +270,8 @@ bool ReadClipDef(const json& v, const std::string& where, ClipDef& out) {
         AnimationCurve curve;
         if (ReadCurve(val[i], at + ": curves[" + std::to_string(i) + "]", curve)) out.curves.push_back(std::move(curve));
       }
+    } else if (k == "bones") {
+      ReadBoneCurves(val, at, out.boneCurves);
     } else {
       log::Error(at + ": unknown key \"" + k + "\" is ignored.");
     }

@@ -23,6 +23,9 @@
 //   after the last key. "path" names a child of the animated object ("a/b"; empty: the object
 //   itself). "property" is "localPosition.x|y|z", "localEulerAngles.x|y|z", "localScale.x|y|z",
 //   or, with "component": "Type", a number field of that component type on the target object.
+// - bones: skeleton poses, {"LeftUpLeg": {"rx": [[0, -25], [0.5, 25], [1, -25]], "py": [...]}}:
+//   per bone, "rx|ry|rz" are Euler degrees on top of the bone's rest frame and "px|py|pz" metres
+//   added to its rest offset, keyed [seconds, value] and eased between keys (engine/anim/skeleton.h).
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -56,6 +59,16 @@ struct AnimationCurve {
   float Evaluate(float seconds) const;
 };
 
+/// One channel of a bone: Euler degrees (channel 0..2: x, y, z) or extra offset (3..5: x, y, z).
+struct BoneCurve {
+  std::string bone;
+  int channel = 0;
+  std::vector<std::pair<float, float>> keys;  // (seconds, value), sorted by time
+
+  /// Eased (smoothstep) between keys, held outside them; 0 when there are no keys.
+  float Evaluate(float seconds) const;
+};
+
 struct ClipDef {
   std::string name;
   float length = 1;  // seconds
@@ -63,6 +76,7 @@ struct ClipDef {
   float speed = 1;
   std::vector<AnimationEvent> events;
   std::vector<AnimationCurve> curves;
+  std::vector<BoneCurve> boneCurves;
   std::string file;  // where it was defined, for error lines
 };
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "engine/platform/log.h"
+#include "engine/platform/paths.h"
 
 namespace engine {
 namespace {
@@ -203,12 +203,7 @@ HostScript ParseHostScript(std::string_view text, const std::string& file) {
 }
 
 HostScript LoadHostScript(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the host script " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("cannot read the host script " + path.string());
-  return ParseHostScript(text.str(), path.string());
+  return ParseHostScript(ReadFile(path), path.string());
 }
 
 // ---- the scripted host --------------------------------------------------------------------------

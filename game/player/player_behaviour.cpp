@@ -454,6 +454,12 @@ void PlayerBehaviour::LateUpdate() {
   engine::Transform* spine = ikSettings.spine.get();
   engine::Transform* lookAt = ikSettings.lookAt.get();
   if (!spine || !lookAt) return;
+  // The upper body follows the point the shots go to; a point too close to turn towards sensibly
+  // (under a metre) keeps the last one.
+  if (InputController* input = inputController.get()) {
+    const engine::Vec3 aimPoint = input->PositionWhereToFire();
+    if ((aimPoint - spine->position()).SqrLength() > 1.0f) lookAt->SetPosition(aimPoint);
+  }
   spine->LookAt(lookAt->position(), engine::Vec3::Up());
   spine->Rotate(ikSettings.spineRotation, engine::Space::Self);
 }

@@ -1,5 +1,6 @@
 #include "game/props/mg_maze_generator.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/platform/log.h"
@@ -181,6 +182,15 @@ void MGMazeGenerator::Generate() {
   startComponent->templateName = startRoom.name();
   AddRoom(*startComponent);
   start->SetName("Start-0-0");
+  // The start room's cell comes from its template; the grid (and the door grid at twice its
+  // scale) must have room around it for the largest maze.
+  if (std::abs(static_cast<long long>(startComponent->genPosX)) > kMaxGridCell ||
+      std::abs(static_cast<long long>(startComponent->genPosY)) > kMaxGridCell) {
+    engine::log::Error(Who() + "startRoom: the cell " + std::to_string(startComponent->genPosX) + ":" +
+                       std::to_string(startComponent->genPosY) + " lies outside the grid (" +
+                       std::to_string(kMaxGridCell) + " cells from the origin); no maze is built.");
+    return;
+  }
 
   ProbeHolder probes;
   roomCandidates_.clear();
@@ -370,7 +380,8 @@ bool MGMazeGenerator::putRoomAt(int x, int y, bool deadEnd) {
   }
   if (!chosen) return false;
 
-  const engine::Vec3 position{static_cast<float>(roomWallLength * x), 0, static_cast<float>(roomWallLength * y)};
+  const engine::Vec3 position{static_cast<float>(static_cast<long long>(roomWallLength) * x), 0,
+                              static_cast<float>(static_cast<long long>(roomWallLength) * y)};
   engine::SceneObject* copy = engine::Instantiate(chosen->tmpl, position, engine::Quat{});
   auto* room = copy ? copy->GetComponent<MGMazeRoom>() : nullptr;
   if (!room) {
@@ -463,7 +474,8 @@ bool MGMazeGenerator::putDoor(MGMazeRoom& room, int dir) {
   Step(dir, dx, dy);
   if (!doorCells_.insert(Cell(dx, dy)).second) return false;
   const Candidate& c = doorCandidates_[static_cast<std::size_t>(engine::random::Range(0, static_cast<int>(doorCandidates_.size())))];
-  const engine::Vec3 position{static_cast<float>(roomWallLength * dx) * 0.5f, 0, static_cast<float>(roomWallLength * dy) * 0.5f};
+  const engine::Vec3 position{static_cast<float>(static_cast<long long>(roomWallLength) * dx) * 0.5f, 0,
+                              static_cast<float>(static_cast<long long>(roomWallLength) * dy) * 0.5f};
   engine::SceneObject* copy = engine::Instantiate(c.tmpl, position, engine::Quat{});
   auto* door = copy ? copy->GetComponent<MGDoor>() : nullptr;
   if (!door) {

@@ -42,6 +42,8 @@ class MGMazeGenerator : public engine::Component {
  public:
   /// Largest number of growth steps a generation takes.
   static constexpr int kMaxGrowthSteps = 250000;
+  /// Largest distance of the start room's cell from the origin, in cells.
+  static constexpr int kMaxGridCell = 100000000;
 
   // ---- scene data -------------------------------------------------------------------------------
   engine::Template startRoom;

@@ -28,7 +28,7 @@ bool MGMazeRoom::SideOpen(int side) const {
 
 bool MGMazeRoom::FitsInTurn(const int entrances[4], int turn) const {
   for (int i = 0; i < 4; ++i) {
-    const bool open = SideOpen(turn + i + rotated);
+    const bool open = SideOpen((turn & 3) + i + (rotated & 3));  // & 3: any stored turn counts modulo 4
     if ((entrances[i] == 1 && !open) || (entrances[i] == 2 && open)) return false;
   }
   return true;

@@ -40,7 +40,7 @@ class MGMazeRoom : public engine::Component {
   /// Whether the modelled side `side` (0 north .. 3 west) is open.
   bool SideOpen(int side) const;
   /// Whether the placed room is open towards direction `d`.
-  bool HasDirection(int d) const { return SideOpen((rotated + d) & 3); }
+  bool HasDirection(int d) const { return SideOpen((rotated & 3) + (d & 3)); }
   /// Does nothing; kept for scenes that call it.
   void InitMaze() {}
 

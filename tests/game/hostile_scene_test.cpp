@@ -4,7 +4,10 @@
 // children nested 50,000 deep). Each must load, or be refused with an error line, and then run
 // frames; the sanitizer build runs the same table.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <functional>
@@ -177,6 +180,39 @@ TEST_F(HostileScene, ShapesThatOnceEndedTheProcessAreRefusedWithALine) {
     std::size_t errors = 0;
     EXPECT_EQ(LoadAndRun(c.text(), errors), c.loads);
     EXPECT_GT(errors, 0u);
+  }
+}
+
+// The same values through the real binary: the run ends with a clean exit status, 0 for a scene
+// that loads (and plays: the autoplay bot drives the player) and 1 for one that is refused.
+TEST_F(HostileScene, SimRunsOfHostilePlayScenesExitCleanly) {
+  const fs::path content = dataDir_ / "content";
+  fs::create_directories(dataDir_);
+  fs::copy(engine::ContentDirectory(), content, fs::copy_options::recursive);
+  const json play = korvath_test::PlaySceneData();
+  struct Case {
+    std::string scene;
+    int exit;
+  };
+  const Case cases[] = {
+      {WithHostileLeaves(play, Leaves::Numbers, "1e20"), 0},
+      {WithHostileLeaves(play, Leaves::Lists, "{}"), 0},
+      {WithHostileLeaves(play, Leaves::Numbers, "1e400"), 1},
+      {"{\"objects\": {}}", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene.substr(0, 80));
+    engine::WriteFileAtomically(content / "scenes" / "Play.json", c.scene);
+    const fs::path err = dataDir_ / "stderr";
+    const std::string cmd = "KORVATH_CONTENT='" + content.string() + "' '" + KORVATH_BINARY +
+                            "' sim --scene Play --autoplay --seconds 2 --data-dir '" + (dataDir_ / "user").string() +
+                            "' >/dev/null 2>'" + err.string() + "'";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << engine::ReadFile(err).substr(0, 2000);
+    EXPECT_EQ(WEXITSTATUS(status), c.exit);
+    if (c.exit != 0) {
+      EXPECT_NE(engine::ReadFile(err).find("Play"), std::string::npos);
+    }
   }
 }
 

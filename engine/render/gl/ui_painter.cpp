@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <type_traits>
 
 #include "engine/platform/log.h"
+#include "engine/platform/paths.h"
 #include "engine/render/gl/textures.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/ui_system.h"
@@ -85,8 +85,12 @@ std::set<uint32_t> CollectCodepoints(const std::filesystem::path& directory) {
   for (auto it = std::filesystem::recursive_directory_iterator(directory, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file(ec) || !IsTextFile(it->path())) continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    try {
+      bytes = ReadFile(it->path());
+    } catch (const std::exception&) {
+      continue;  // its texts are not shown either
+    }
     for (uint32_t cp : DecodeUtf8(bytes)) {
       if (cp >= 0x80) out.insert(cp);
     }

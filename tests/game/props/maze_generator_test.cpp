@@ -44,6 +44,9 @@ const char* const kMaze = R"({
   "templates": {
     "Start": {"name": "Start", "components": [{"type": "MGMazeRoom", "north": true, "east": true, "south": true, "west": true}]},
     "NoRoom": {"name": "NoRoom"},
+    "FarStart": {"name": "FarStart", "components": [{"type": "MGMazeRoom", "north": true, "genPosX": 2147483647}]},
+    "TurnedStart": {"name": "TurnedStart", "components": [{"type": "MGMazeRoom", "north": true, "east": true,
+                                                           "south": true, "rotated": -2147483647}]},
     "End": {"name": "End", "components": [{"type": "MGMazeRoom", "north": true}]},
     "Straight": {"name": "Straight", "components": [{"type": "MGMazeRoom", "north": true, "south": true}]},
     "Corner": {"name": "Corner", "components": [{"type": "MGMazeRoom", "north": true, "east": true}]},
@@ -105,11 +108,13 @@ std::map<Cell, MGMazeRoom*> CheckClosedAndReachable(const MGMazeGenerator& gen) 
     const engine::Vec3 p = room->transform().position();
     EXPECT_FLOAT_EQ(p.x, static_cast<float>(gen.roomWallLength * cell.x));
     EXPECT_FLOAT_EQ(p.z, static_cast<float>(gen.roomWallLength * cell.y));
-    // Turned by −90° per quarter: the modelled north side faces west after one turn.
+    // Turned by −90° per quarter: the modelled north side faces west after one turn. The start
+    // room is copied unturned, whatever turn its template gives it.
+    if (room == gen.map[0].get()) continue;
     const engine::Vec3 modelledNorth = room->transform().TransformDirection(engine::Vec3::Forward());
     const float turns[4][2] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
-    EXPECT_NEAR(modelledNorth.x, turns[room->rotated][0], 1e-4) << room->object().name();
-    EXPECT_NEAR(modelledNorth.z, turns[room->rotated][1], 1e-4) << room->object().name();
+    EXPECT_NEAR(modelledNorth.x, turns[room->rotated & 3][0], 1e-4) << room->object().name();
+    EXPECT_NEAR(modelledNorth.z, turns[room->rotated & 3][1], 1e-4) << room->object().name();
   }
   // Reachability through connected openings from the start room.
   std::set<Cell> seen;
@@ -250,6 +255,15 @@ TEST_F(MazeTest, GrowthNeverClosesTheMazeBeforeTheWantedCount) {
   EXPECT_GT(reached, 30) << "most seeds grow to the count";
 }
 
+TEST_F(MazeTest, AStoredTurnCountsModuloFour) {
+  // -2147483647 is 1 modulo 4: the start room's modelled west side, the closed one, faces south.
+  MGMazeGenerator& gen = Build(R"(, "startRoom": "@TurnedStart", "roomsCountToGenerate": 10, "randomSeed": 2)");
+  ASSERT_FALSE(gen.map.empty());
+  EXPECT_TRUE(gen.map[0]->HasDirection(0));
+  EXPECT_FALSE(gen.map[0]->HasDirection(2));
+  CheckClosedAndReachable(gen);
+}
+
 TEST_F(MazeTest, SameSeedSameMazeOtherSeedOtherMaze) {
   auto hashOf = [&](int seed) {
     engine::Runtime::Reset();
@@ -355,6 +369,7 @@ TEST_F(MazeTest, BadSettingsAndTemplatesAreOneClearLine) {
       {R"(, "roomsCountToGenerate": 10000000)", "ask for a maze outside 0..250000 growth steps; no maze is built.", 0},
       {R"(, "roomsCountToGenerate": -1)", "no maze is built.", 0},
       {R"(, "roomsCountToGenerate": 10, "doorsCount": 3, "doors": [])", "doors: no door template; no doors are placed.", -1},
+      {R"(, "startRoom": "@FarStart")", "startRoom: the cell 2147483647:0 lies outside the grid", 1},
       // A maze of size 0 is the start room alone: the next room must have 3 openings, so no dead
       // end may close it.
       {R"(, "roomsCountToGenerate": 0)", "4 open ends could not be closed", 1},

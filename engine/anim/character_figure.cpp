@@ -1,0 +1,274 @@
+#include "engine/anim/character_figure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/animation_system.h"
+#include "engine/anim/animator.h"
+#include "engine/fx/material.h"
+#include "engine/fx/renderer.h"
+
+namespace engine {
+
+KORVATH_REGISTER(CharacterFigure) {
+  t.Field("skeleton", &CharacterFigure::skeleton)
+      .Field("uniform", &CharacterFigure::uniform)
+      .Field("trousers", &CharacterFigure::trousers)
+      .Field("skin", &CharacterFigure::skin)
+      .Field("boots", &CharacterFigure::boots)
+      .Field("helmetColor", &CharacterFigure::helmetColor)
+      .Field("helmet", &CharacterFigure::helmet)
+      .Field("kickClip", &CharacterFigure::kickClip)
+      .Field("aimSpine", &CharacterFigure::aimSpine)
+      .Field("rightHandGrip", &CharacterFigure::rightHandGrip)
+      .Field("leftHandGrip", &CharacterFigure::leftHandGrip)
+      .Field("headItems", &CharacterFigure::headItems)
+      .Op("Kick", &CharacterFigure::Kick);
+}
+
+namespace {
+
+constexpr Vec3 kLimbRest{0, -1, 0};  // arms and legs hang down in the rest frame
+
+/// Weight of a blended motion placed at `at` for the velocity `v`: sharp enough that a motion
+/// owns the pose at its own speed, smooth in between.
+float MotionWeight(float dx, float dz) {
+  const float d2 = dx * dx + dz * dz;
+  return 1.0f / (d2 * d2 + 1e-3f);
+}
+
+}  // namespace
+
+void CharacterFigure::Awake() {
+  animator_ = object().GetComponentInParent<Animator>();
+  def_ = LoadSkeleton(skeleton);
+  Build();
+  if (def_->bones.empty()) ReportErrorOnce("noBones", "skeleton \"" + skeleton + "\" has no bones; nothing is drawn.");
+  if (!animator_) ReportErrorOnce("noAnimator", "no Animator on this object or above it; the figure keeps its rest pose.");
+  if (const int head = def_->Find("Head"); head >= 0) {
+    for (const Ref<Transform>& item : headItems) {
+      if (Transform* t = item.get()) t->SetParent(bones_[static_cast<std::size_t>(head)], true);
+    }
+  }
+}
+
+void CharacterFigure::Build() {
+  const SkeletonDef& def = *def_;
+  const Color paints[] = {uniform, trousers, skin, boots, helmetColor, {0.1f, 0.1f, 0.1f, 1}};
+  std::vector<MaterialRef> materials;
+  for (const Color& c : paints) {
+    auto m = std::make_shared<Material>();
+    m->SetColor(c);
+    materials.push_back(m);
+  }
+  Runtime& rt = Runtime::Get();
+  bones_.clear();
+  for (const BoneDef& b : def.bones) {
+    Transform* parent = b.parent >= 0 ? bones_[static_cast<std::size_t>(b.parent)] : &transform();
+    SceneObject* bone = rt.CreateObject(b.name, parent);
+    bone->SetLayer(object().layer());
+    bone->transform().SetLocalPosition(b.offset);
+    bones_.push_back(&bone->transform());
+    for (const BodyPartDef& p : b.parts) {
+      if (p.helmetOnly && !helmet) continue;
+      SceneObject* part = rt.CreateObject(b.name + "Mesh", &bone->transform());
+      part->SetLayer(object().layer());
+      part->transform().SetLocalPosition(p.at);
+      const bool tall = p.mesh == PrimitiveMesh::Capsule || p.mesh == PrimitiveMesh::Cylinder;
+      part->transform().SetLocalScale({p.size.x, tall ? p.size.y * 0.5f : p.size.y, p.size.z});
+      auto* r = part->AddComponent<MeshRenderer>();
+      r->mesh = p.mesh;
+      r->SetSharedMaterial(materials[static_cast<std::size_t>(p.paint)]);
+      ++parts_;
+    }
+  }
+  hips_ = def.Find("Hips");
+  spine_ = def.Find("Spine");
+  chest_ = def.Find("Spine1");
+  const char* const names[2][3] = {{"LeftArm", "LeftForeArm", "LeftHand"}, {"RightArm", "RightForeArm", "RightHand"}};
+  for (int s = 0; s < 2; ++s) {
+    for (int j = 0; j < 3; ++j) arm_[s][j] = def.Find(names[s][j]);
+  }
+  pose_.Reset(def.bones.size());
+  masks_.clear();
+  phase_.clear();
+}
+
+Transform* CharacterFigure::Bone(const std::string& name) const {
+  const int i = def_ ? def_->Find(name) : -1;
+  return i >= 0 && i < static_cast<int>(bones_.size()) ? bones_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+void CharacterFigure::Kick() { kickTime_ = 0; }
+
+void CharacterFigure::LateUpdate() { PoseNow(Runtime::Get().frameTime()); }
+
+std::vector<bool> CharacterFigure::MaskOf(int layer) {
+  std::vector<bool> mask;
+  const ControllerDef* c = animator_ ? animator_->controllerDef() : nullptr;
+  if (!c || layer <= 0 || layer >= static_cast<int>(c->layers.size()) || c->layers[layer].mask.empty()) return mask;
+  mask.assign(def_->bones.size(), false);
+  for (const std::string& name : c->layers[static_cast<std::size_t>(layer)].mask) {
+    const int b = def_->Find(name);
+    if (b >= 0) mask[static_cast<std::size_t>(b)] = true;
+  }
+  // A masked bone brings the bones below it (bones come parent first).
+  for (std::size_t i = 0; i < def_->bones.size(); ++i) {
+    const int p = def_->bones[i].parent;
+    if (p >= 0 && mask[static_cast<std::size_t>(p)]) mask[i] = true;
+  }
+  return mask;
+}
+
+void CharacterFigure::AddState(PoseMixer& mixer, int layer, const std::string& state, float normalizedTime,
+                               float weight, const std::vector<bool>* mask) {
+  const ControllerDef* c = animator_->controllerDef();
+  const LayerDef& l = c->layers[static_cast<std::size_t>(layer)];
+  const int s = l.FindState(state);
+  if (s < 0) return;
+  const StateDef& st = l.states[static_cast<std::size_t>(s)];
+  ClipLibrary& clips = AnimationSystem::Get().clips();
+  if (!st.motions.empty()) {
+    const Vec3 v = animator_->transform().InverseTransformDirection(animator_->velocity());
+    float total = 0, length = 0;
+    float weights[16];
+    const std::size_t n = std::min<std::size_t>(st.motions.size(), 16);
+    for (std::size_t i = 0; i < n; ++i) {
+      weights[i] = MotionWeight(v.x - st.motions[i].x, v.z - st.motions[i].z);
+      total += weights[i];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const ClipDef* clip = clips.Find(st.motions[i].clip);
+      if (!clip) continue;
+      const float w = weights[i] / total;
+      length += w * clip->length;
+      mixer.Add(*clip, phase_[static_cast<std::size_t>(layer)] * clip->length, w * weight, mask);
+    }
+    // The phase moves at the blended cycle's rate; it advances once per layer per frame in PoseNow.
+    phaseRate_[static_cast<std::size_t>(layer)] += weight / std::max(0.2f, length);
+    return;
+  }
+  if (st.clipName.empty()) return;
+  const ClipDef* clip = clips.Find(st.clipName);
+  if (clip) mixer.Add(*clip, normalizedTime * clip->length, weight, mask);
+}
+
+void CharacterFigure::PoseNow(float frameTime) {
+  if (!def_ || bones_.empty()) return;
+  const ControllerDef* c = animator_ ? animator_->controllerDef() : nullptr;
+  const int layers = c ? static_cast<int>(c->layers.size()) : 0;
+  if (static_cast<int>(masks_.size()) != layers) {
+    masks_.clear();
+    for (int l = 0; l < layers; ++l) masks_.push_back(MaskOf(l));
+    phase_.assign(static_cast<std::size_t>(layers), 0.0f);
+    phaseRate_.assign(static_cast<std::size_t>(layers), 0.0f);
+  }
+  bool dead = false;
+  pose_.Reset(def_->bones.size());
+  for (int l = 0; l < layers; ++l) {
+    const float layerWeight = l == 0 ? 1.0f : animator_->GetLayerWeight(l);
+    if (layerWeight <= 0) continue;
+    const AnimatorStateInfo current = animator_->GetCurrentStateInfo(l);
+    const AnimatorStateInfo next = animator_->GetNextStateInfo(l);
+    const float p = next.name.empty() ? 0.0f : animator_->TransitionProgress(l);
+    if (l == 0) dead = current.IsTag("Dead") || next.IsTag("Dead");
+    const std::vector<bool>* mask = masks_[static_cast<std::size_t>(l)].empty() ? nullptr : &masks_[static_cast<std::size_t>(l)];
+    mixer_.Begin(*def_);
+    phaseRate_[static_cast<std::size_t>(l)] = 0;
+    if (!current.name.empty()) AddState(mixer_, l, current.name, current.normalizedTime, 1 - p, mask);
+    if (!next.name.empty()) AddState(mixer_, l, next.name, next.normalizedTime, p, mask);
+    float& phase = phase_[static_cast<std::size_t>(l)];
+    phase = std::fmod(phase + frameTime * phaseRate_[static_cast<std::size_t>(l)], 1.0f);
+    if (l == 0) {
+      mixer_.Finish(pose_);
+    } else {
+      mixer_.Finish(top_);
+      PoseMixer::Override(pose_, top_, mixer_.animated(), layerWeight);
+    }
+  }
+  // The kick of a shot goes on top of everything.
+  if (kickTime_ >= 0) {
+    const ClipDef* kick = AnimationSystem::Get().clips().Find(kickClip);
+    if (kick && kickTime_ <= kick->length) {
+      for (const BoneCurve& curve : kick->boneCurves) {
+        const int b = def_->Find(curve.bone);
+        if (b < 0) continue;
+        Vec3& target = curve.channel < 3 ? pose_.euler[static_cast<std::size_t>(b)] : pose_.offset[static_cast<std::size_t>(b)];
+        const float v = curve.Evaluate(kickTime_);
+        const int axis = curve.channel % 3;
+        (axis == 0 ? target.x : axis == 1 ? target.y : target.z) += v;
+      }
+      kickTime_ += frameTime;
+    } else {
+      kickTime_ = -1;
+    }
+  }
+  ApplyPose();
+  if (dead) {
+    // The hands let go; the gun stays in the right hand and goes down with it.
+    if (holdsGun_ && arm_[1][2] >= 0) {
+      holdsGun_ = false;
+      if (Transform* gun = rightHandGrip.get(); gun && !gun->IsChildOf(transform())) {
+        gun->SetParent(bones_[static_cast<std::size_t>(arm_[1][2])], true);
+      }
+    }
+    return;
+  }
+  AimChest();
+  for (int s = 0; s < 2; ++s) {
+    Vec3 goal;
+    float weight = 0;
+    const AvatarIKGoal ik = s == 0 ? AvatarIKGoal::LeftHand : AvatarIKGoal::RightHand;
+    if (animator_ && animator_->GetIKPositionWeight(ik) > 0) {
+      goal = animator_->GetIKPosition(ik);
+      weight = animator_->GetIKPositionWeight(ik);
+    } else if (Transform* grip = (s == 0 ? leftHandGrip : rightHandGrip).get()) {
+      goal = grip->position();
+      weight = 1;
+    }
+    if (weight > 0) ReachArm(arm_[s][0], arm_[s][1], arm_[s][2], goal, weight, s == 0 ? -1.0f : 1.0f);
+  }
+}
+
+void CharacterFigure::ApplyPose() {
+  const std::size_t n = bones_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    bones_[i]->SetLocalPosition(def_->bones[i].offset + pose_.offset[i]);
+    bones_[i]->SetLocalRotation(Quat::Euler(pose_.euler[i]));
+  }
+}
+
+void CharacterFigure::AimChest() {
+  Transform* aim = aimSpine.get();
+  if (!aim || chest_ < 0) return;
+  const Vec3 want = aim->forward();
+  // Half the turn in the lower spine, the rest in the chest.
+  if (spine_ >= 0) {
+    Transform* spine = bones_[static_cast<std::size_t>(spine_)];
+    const Quat turn = Quat::FromToRotation(bones_[static_cast<std::size_t>(chest_)]->forward(), want);
+    spine->SetRotation(Slerp(Quat::Identity(), turn, 0.5f) * spine->rotation());
+  }
+  Transform* chest = bones_[static_cast<std::size_t>(chest_)];
+  chest->SetRotation(Quat::FromToRotation(chest->forward(), want) * chest->rotation());
+}
+
+void CharacterFigure::ReachArm(int upper, int lower, int hand, Vec3 goal, float weight, float side) {
+  if (upper < 0 || lower < 0 || hand < 0) return;
+  Transform* up = bones_[static_cast<std::size_t>(upper)];
+  Transform* low = bones_[static_cast<std::size_t>(lower)];
+  const float upperLength = def_->bones[static_cast<std::size_t>(lower)].offset.Length();
+  // The grip sits in the palm, a little past the wrist.
+  const float lowerLength = def_->bones[static_cast<std::size_t>(hand)].offset.Length() + 0.05f;
+  const Transform& root = animator_ ? animator_->transform() : transform();
+  const Vec3 pole = root.TransformDirection(Vec3{side * 0.7f, -1.0f, -0.5f});
+  Vec3 upperDir, lowerDir;
+  SolveTwoBone(up->position(), goal, upperLength, lowerLength, pole, upperDir, lowerDir);
+  const Vec3 nowUpper = up->rotation() * kLimbRest;
+  const Vec3 wantUpper = LerpUnclamped(nowUpper, upperDir, Clamp01(weight));
+  up->SetRotation(Quat::FromToRotation(nowUpper, wantUpper) * up->rotation());
+  const Vec3 nowLower = low->rotation() * kLimbRest;
+  const Vec3 wantLower = LerpUnclamped(nowLower, lowerDir, Clamp01(weight));
+  low->SetRotation(Quat::FromToRotation(nowLower, wantLower) * low->rotation());
+}
+
+}  // namespace engine
