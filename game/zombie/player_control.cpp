@@ -43,6 +43,14 @@ namespace {
 
 engine::ClipPlayer* ClipsOf(engine::SceneObject* o) { return o ? o->GetComponent<engine::ClipPlayer>() : nullptr; }
 
+/// The direction's part along the ground, at its full length (zero when it points straight up).
+engine::Vec3 Flat(engine::Vec3 d) {
+  const float length = d.Length();
+  d.y = 0;
+  const float flat = d.Length();
+  return flat > 1e-5f ? d * (length / flat) : engine::Vec3{};
+}
+
 void PlayClipPlayer(engine::SceneObject* o) {
   if (engine::ClipPlayer* c = ClipsOf(o)) c->Play();
 }
@@ -94,9 +102,11 @@ void PlayerControl::Update() {
   const float h = engine::Input::GetAxis("Horizontal");
   const float v = engine::Input::GetAxis("Vertical");
   if (engine::Transform* body = Player.get(); body && AnimatedObject) {
+    // The arms pitch with the view; walking keeps to the ground plane so that looking up or down
+    // never lifts the body off the floor or sinks it.
     const engine::Transform& axes = *AnimatedObject;
-    body->SetPosition(body->position() + axes.right() * (h * speed * engine::FrameTime()));
-    body->SetPosition(body->position() + axes.forward() * (v * speed * engine::FrameTime()));
+    body->SetPosition(body->position() + Flat(axes.right()) * (h * speed * engine::FrameTime()));
+    body->SetPosition(body->position() + Flat(axes.forward()) * (v * speed * engine::FrameTime()));
   }
   if (h != 0 || v != 0) {
     const bool shiftReleased = engine::Input::GetKeyUp(engine::KeyCode::LeftShift);

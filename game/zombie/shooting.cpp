@@ -122,7 +122,7 @@ void Shooting::Update() {
 void Shooting::FixedUpdate() {
   if (!Shoot || !Spawner) return;
   auto hit = engine::Physics::Raycast(Spawner->position(), Spawner->forward(), engine::kInfinity,
-                                      engine::LayerMask::All(), /*hitTriggers=*/true);
+                                      engine::LayerMask::All());
   if (!hit || !hit->object) return;
   engine::SceneObject& hitObject = *hit->object;
   if (hitObject.tag() == "Enemy") {
