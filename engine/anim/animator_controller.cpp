@@ -3,11 +3,24 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/core/scene_data.h"
 #include "engine/platform/log.h"
 
 namespace engine {
 
 using json = nlohmann::json;
+
+// The condition modes by their names in controller files.
+template <>
+struct EnumNames<ConditionMode> {
+  static const std::vector<std::pair<const char*, ConditionMode>>& list() {
+    static const std::vector<std::pair<const char*, ConditionMode>> names = {
+        {"greater", ConditionMode::Greater}, {"less", ConditionMode::Less},   {"equals", ConditionMode::Equals},
+        {"notEquals", ConditionMode::NotEquals}, {"true", ConditionMode::True}, {"false", ConditionMode::False},
+        {"trigger", ConditionMode::Trigger}};
+    return names;
+  }
+};
 
 const char* ParameterTypeName(AnimatorParameterType type) {
   switch (type) {
@@ -414,18 +427,7 @@ class Parser {
     }
     AnimatorParameterType type = def_.parameters[out.parameter].type;
     std::string mode = c.contains("mode") && c["mode"].is_string() ? c["mode"].get<std::string>() : "";
-    static const std::pair<const char*, ConditionMode> kModes[] = {
-        {"greater", ConditionMode::Greater}, {"less", ConditionMode::Less},   {"equals", ConditionMode::Equals},
-        {"notEquals", ConditionMode::NotEquals}, {"true", ConditionMode::True}, {"false", ConditionMode::False},
-        {"trigger", ConditionMode::Trigger}};
-    bool known = false;
-    for (const auto& [n, m] : kModes) {
-      if (mode == n) {
-        out.mode = m;
-        known = true;
-      }
-    }
-    if (!known) {
+    if (!EnumFromName(mode, out.mode)) {
       Err(at, "\"mode\" must be greater, less, equals, notEquals, true, false or trigger; the transition is dropped.");
       return false;
     }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/layers.h"
@@ -186,9 +187,78 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static nlohmann::json Write(T v) { return v; }
 };
 
-/// Enums read from their integer value.
+// ---- enums ----------------------------------------------------------------------------------------
+// An enum that scene data writes as a text ("cone", "Strafe") lists its names once, next to its
+// declaration, in a specialisation of EnumNames; an enum without one reads its integer value.
+//   template <> struct engine::EnumNames<Shape> {
+//     static const std::vector<std::pair<const char*, Shape>>& list();  // {{"cone", Shape::Cone}, ...}
+//     static constexpr bool numbers = true;  // optional: the integer values are accepted too
+//   };
+// An unknown text is a load error that lists the names; the field keeps its default.
+
+template <class E>
+struct EnumNames;
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::list(); };
+
+/// The value named `name`; false (and `out` untouched) when there is none.
+template <NamedEnum E>
+bool EnumFromName(std::string_view name, E& out) {
+  for (const auto& [n, e] : EnumNames<E>::list()) {
+    if (name == n) {
+      out = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+/// The name of `value`, or "" when it has none.
+template <NamedEnum E>
+const char* EnumName(E value) {
+  for (const auto& [n, e] : EnumNames<E>::list()) {
+    if (e == value) return n;
+  }
+  return "";
+}
+
+template <NamedEnum T>
+struct FieldCodec<T> {
+  static void Read(const nlohmann::json& v, T& out, LoadContext& ctx) {
+    if (v.is_string() && EnumFromName(v.get<std::string>(), out)) return;
+    if constexpr (kNumbers) {
+      if (v.is_number_integer()) {
+        for (const auto& [n, e] : EnumNames<T>::list()) {
+          if (static_cast<long long>(e) == v.get<long long>()) {
+            out = e;
+            return;
+          }
+        }
+      }
+    }
+    std::string all;
+    for (const auto& [n, e] : EnumNames<T>::list()) {
+      all += (all.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+      if constexpr (kNumbers) all += " (" + std::to_string(static_cast<long long>(e)) + ")";
+    }
+    ctx.Error("must be one of " + all + ", not " + v.dump());
+  }
+  static nlohmann::json Write(T value) {
+    const char* name = EnumName(value);
+    return *name ? nlohmann::json(name) : nlohmann::json();
+  }
+
+ private:
+  static constexpr bool kNumbers = [] {
+    if constexpr (requires { EnumNames<T>::numbers; }) return EnumNames<T>::numbers;
+    return false;
+  }();
+};
+
+/// Enums without names read their integer value.
 template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
+struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T> && !NamedEnum<T>>> {
   static void Read(const nlohmann::json& v, T& out, LoadContext&) {
     if (!v.is_number_integer()) detail::TypeMismatch(v, "an integer");
     out = static_cast<T>(v.get<int>());

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/runtime.h"
-#include "engine/fx/named_enum.h"
+#include "engine/core/scene_data.h"
 
 namespace engine {
 
@@ -14,8 +14,6 @@ template <>
 struct EnumNames<LightType> {
   static const std::vector<std::pair<const char*, LightType>>& list();
 };
-template <>
-struct FieldCodec<LightType> : NamedEnumCodec<LightType> {};
 
 /// Scene data: {"type": "Light", "lightType": "point", "color": [1, 0.9, 0.7], "intensity": 2, "range": 8}
 class Light : public Component {

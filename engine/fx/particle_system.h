@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "engine/core/runtime.h"
-#include "engine/fx/named_enum.h"
+#include "engine/core/scene_data.h"
 
 namespace engine {
 
@@ -65,8 +65,6 @@ template <>
 struct EnumNames<ParticleShapeKind> {
   static const std::vector<std::pair<const char*, ParticleShapeKind>>& list();
 };
-template <>
-struct FieldCodec<ParticleShapeKind> : NamedEnumCodec<ParticleShapeKind> {};
 
 struct ParticleShapeModule {
   ParticleShapeKind kind = ParticleShapeKind::Cone;

@@ -16,7 +16,7 @@
 #include "engine/core/runtime.h"
 #include "engine/fx/material.h"
 #include "engine/fx/mesh_geometry.h"
-#include "engine/fx/named_enum.h"
+#include "engine/core/scene_data.h"
 
 namespace engine {
 
@@ -26,8 +26,6 @@ template <>
 struct EnumNames<PrimitiveMesh> {
   static const std::vector<std::pair<const char*, PrimitiveMesh>>& list();
 };
-template <>
-struct FieldCodec<PrimitiveMesh> : NamedEnumCodec<PrimitiveMesh> {};
 
 /// The base of everything drawn with materials. Abstract: place a MeshRenderer.
 class Renderer : public Component {

@@ -435,56 +435,24 @@ void EnemyBehaviour::EnemyDie() {
 
 }  // namespace Korvath
 
-// ---- enum codecs ----------------------------------------------------------------------------------
+// ---- enum names -----------------------------------------------------------------------------------
 
 namespace engine {
-namespace {
 
-template <class E, std::size_t N>
-void ReadNamedOrNumber(const nlohmann::json& v, E& out, const char* const (&names)[N]) {
-  if (v.is_number_integer()) {
-    const int i = v.get<int>();
-    if (i >= 0 && i < static_cast<int>(N)) {
-      out = static_cast<E>(i);
-      return;
-    }
-  } else if (v.is_string()) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (v.get<std::string>() == names[i]) {
-        out = static_cast<E>(i);
-        return;
-      }
-    }
-  }
-  std::string all;
-  for (std::size_t i = 0; i < N; ++i)
-    all += (i ? ", \"" : "\"") + std::string(names[i]) + "\" (" + std::to_string(i) + ")";
-  throw std::invalid_argument("must be one of " + all + ", not " + v.dump());
+const std::vector<std::pair<const char*, Korvath::EnemyState>>& EnumNames<Korvath::EnemyState>::list() {
+  static const std::vector<std::pair<const char*, Korvath::EnemyState>> names = {
+      {"Patrol", Korvath::EnemyState::Patrol}, {"Search", Korvath::EnemyState::Search}, {"Attack", Korvath::EnemyState::Attack}};
+  return names;
 }
-
-const char* const kEnemyStates[] = {"Patrol", "Search", "Attack"};
-const char* const kAttackMotions[] = {"None", "Strafe"};
-const char* const kSearchSettings[] = {"None", "Search"};
-
-}  // namespace
-
-void FieldCodec<Korvath::EnemyState>::Read(const nlohmann::json& v, Korvath::EnemyState& out, LoadContext&) {
-  ReadNamedOrNumber(v, out, kEnemyStates);
+const std::vector<std::pair<const char*, Korvath::AttackMotion>>& EnumNames<Korvath::AttackMotion>::list() {
+  static const std::vector<std::pair<const char*, Korvath::AttackMotion>> names = {
+      {"None", Korvath::AttackMotion::None}, {"Strafe", Korvath::AttackMotion::Strafe}};
+  return names;
 }
-nlohmann::json FieldCodec<Korvath::EnemyState>::Write(Korvath::EnemyState v) {
-  return kEnemyStates[static_cast<int>(v)];
-}
-void FieldCodec<Korvath::AttackMotion>::Read(const nlohmann::json& v, Korvath::AttackMotion& out, LoadContext&) {
-  ReadNamedOrNumber(v, out, kAttackMotions);
-}
-nlohmann::json FieldCodec<Korvath::AttackMotion>::Write(Korvath::AttackMotion v) {
-  return kAttackMotions[static_cast<int>(v)];
-}
-void FieldCodec<Korvath::SearchSettings>::Read(const nlohmann::json& v, Korvath::SearchSettings& out, LoadContext&) {
-  ReadNamedOrNumber(v, out, kSearchSettings);
-}
-nlohmann::json FieldCodec<Korvath::SearchSettings>::Write(Korvath::SearchSettings v) {
-  return kSearchSettings[static_cast<int>(v)];
+const std::vector<std::pair<const char*, Korvath::SearchSettings>>& EnumNames<Korvath::SearchSettings>::list() {
+  static const std::vector<std::pair<const char*, Korvath::SearchSettings>> names = {
+      {"None", Korvath::SearchSettings::None}, {"Search", Korvath::SearchSettings::Search}};
+  return names;
 }
 
 }  // namespace engine

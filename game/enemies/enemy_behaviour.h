@@ -194,19 +194,19 @@ namespace engine {
 
 // The three enums read either their name ("Strafe") or their integer value (1).
 template <>
-struct FieldCodec<Korvath::EnemyState> {
-  static void Read(const nlohmann::json& v, Korvath::EnemyState& out, LoadContext& ctx);
-  static nlohmann::json Write(Korvath::EnemyState v);
+struct EnumNames<Korvath::EnemyState> {
+  static const std::vector<std::pair<const char*, Korvath::EnemyState>>& list();
+  static constexpr bool numbers = true;
 };
 template <>
-struct FieldCodec<Korvath::AttackMotion> {
-  static void Read(const nlohmann::json& v, Korvath::AttackMotion& out, LoadContext& ctx);
-  static nlohmann::json Write(Korvath::AttackMotion v);
+struct EnumNames<Korvath::AttackMotion> {
+  static const std::vector<std::pair<const char*, Korvath::AttackMotion>>& list();
+  static constexpr bool numbers = true;
 };
 template <>
-struct FieldCodec<Korvath::SearchSettings> {
-  static void Read(const nlohmann::json& v, Korvath::SearchSettings& out, LoadContext& ctx);
-  static nlohmann::json Write(Korvath::SearchSettings v);
+struct EnumNames<Korvath::SearchSettings> {
+  static const std::vector<std::pair<const char*, Korvath::SearchSettings>>& list();
+  static constexpr bool numbers = true;
 };
 
 }  // namespace engine

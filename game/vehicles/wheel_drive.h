@@ -11,7 +11,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/core/scene_data.h"
-#include "engine/fx/named_enum.h"
+#include "engine/core/scene_data.h"
 #include "game/flow/notifiers.h"
 
 namespace engine {
@@ -35,8 +35,6 @@ template <>
 struct EnumNames<Korvath::DriveType> {
   static const std::vector<std::pair<const char*, Korvath::DriveType>>& list();
 };
-template <>
-struct FieldCodec<Korvath::DriveType> : NamedEnumCodec<Korvath::DriveType> {};
 }  // namespace engine
 
 namespace Korvath {

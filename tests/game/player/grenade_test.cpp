@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/physics/rigidbody.h"
@@ -109,6 +110,24 @@ TEST_F(GrenadeTest, AGrenadeHeldTooLongGoesOffInTheHandAndEndsTheGame) {
   EXPECT_EQ(Find("HandGrenade"), nullptr);
   EXPECT_TRUE(manager->IsGameEnded());
   EXPECT_FALSE(player->IsAlive());
+}
+
+TEST_F(GrenadeTest, AThrowWithANonFiniteForceIsOneLogLineAndTheFuseStillRuns) {
+  LoadYard("");
+  input->TakeGrenade();
+  Step(2);
+  ASSERT_NE(Find("HandGrenade"), nullptr);
+  // A camera turned by a broken rotation points nowhere: the throw's force is not a number.
+  engine::Transform& camera = Find("MainCamera")->transform();
+  const engine::Quat kept = camera.localRotation();
+  camera.SetLocalRotation({NAN, 0, 0, 1});
+  player->GrenadeStartFlying();
+  camera.SetLocalRotation(kept);
+  EXPECT_TRUE(Logged("AddForce")) << LogText();
+  EXPECT_FALSE(Get<engine::Rigidbody>("HandGrenade")->isKinematic) << "released all the same";
+  const int before = Grenade::ExplodedCount();
+  Seconds(5);
+  EXPECT_EQ(Grenade::ExplodedCount() - before, 1);
 }
 
 TEST_F(GrenadeTest, FieldsThatAreNotUsableNumbersAreLoggedAndReplaced) {

@@ -3,11 +3,13 @@
 // collisions back a step and a half later, the camera's views in and out, and the bad cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/anim/animator.h"
 #include "engine/physics/character_controller.h"
 #include "game/camera/tps_camera.h"
+#include "game/enemies/enemy_behaviour.h"
 #include "tests/game/vehicles/vehicle_test_support.h"
 
 namespace Korvath::vehicle_test {
@@ -194,6 +196,34 @@ TEST_F(PlayerInCar, ACarThatIsGoneLeavesThePlayerOnFootAndTheEndOfTheGameLeavesH
   const Vec3 at = player->transform().position();
   Seconds(1);
   EXPECT_EQ(player->transform().position(), at);
+}
+
+TEST_F(PlayerInCar, ASoldierRunOverDiesOnlyWhileThePlayerDrives) {
+  // A soldier of the library template standing in the car's lane 12 m ahead, looking away.
+  const std::string soldier = R"(, {"name": "Target", "template": "@Soldier", "position": [2, 0, 14], "rotation": [0, 180, 0],
+      "components": [{"type": "EnemyBehaviour", "aiBehaviour": {"attackMotion": "None", "searchSettings": "None"}}]})";
+  for (const bool driving : {true, false}) {
+    SetUp();
+    LoadSedanAt(2, soldier);
+    auto* target = Get<EnemyBehaviour>("Target");
+    ASSERT_NE(target, nullptr);
+    if (driving) {
+      SitIn("Car");
+      input->Drive(1, 0);
+    } else {
+      Body("Car")->SetVelocity({0, 0, 14});  // the same car rolling by itself
+    }
+    float farthest = 0;
+    for (int i = 0; i < 180; ++i) {
+      Step();
+      farthest = std::max(farthest, Find("Car")->transform().position().z);
+    }
+    // Either way the car reached the soldier (its nose is 2.15 m ahead of its centre).
+    EXPECT_GT(farthest, 11.2f) << (driving ? "driven" : "rolling");
+    EXPECT_NE(target->isAlive, driving) << (driving ? "driven" : "rolling");
+    EXPECT_EQ(player->EarnedCash(), driving ? 5 : 0);
+    TearDown();
+  }
 }
 
 }  // namespace
