@@ -408,9 +408,19 @@ void EnemyBehaviour::EnemyDie() {
 
     if (deathSettings.isRagdolled) {
       if (engine::Animator* a = animator.get()) a->SetEnabled(false);
+      // The gun goes down with the body part nearest to it.
+      EnemyWeapon* gun = weaponSettings.weapon.get();
+      engine::Rigidbody* holder = nullptr;
       for (engine::Rigidbody* body : object().GetComponentsInChildren<engine::Rigidbody>(true)) {
         body->SetIsKinematic(false);
+        if (!gun || gun->transform().IsChildOf(body->transform())) continue;
+        const engine::Vec3 at = gun->transform().position();
+        if (!holder || engine::Distance(body->transform().position(), at) <
+                           engine::Distance(holder->transform().position(), at)) {
+          holder = body;
+        }
       }
+      if (gun && holder) gun->transform().SetParent(&holder->transform(), true);
     } else if (engine::Animator* a = animator.get()) {
       a->SetTrigger(animatorParameters.dieHash);
     }

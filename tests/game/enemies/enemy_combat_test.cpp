@@ -180,6 +180,8 @@ TEST_F(EnemyCombatTest, ARagdollFallsInsteadOfPlayingTheDeathAnimation) {
   Run(1.5);
   EXPECT_LT(head->position().y, headY - 0.8f) << "the head drops to the ground";
   EXPECT_FALSE(soldier->animator->GetBool("Die")) << "no death trigger";
+  ASSERT_NE(soldier->weaponSettings.weapon.get(), nullptr);
+  EXPECT_LT(soldier->weaponSettings.weapon->transform().position().y, 0.8f) << "the gun falls with the body";
 }
 
 TEST_F(EnemyCombatTest, ACarKillsOnlyWhileThePlayerDrivesIt) {
