@@ -140,7 +140,10 @@ void InputSystem::PollInput(float) {
   // Events pushed while applying (none today) wait for the next frame.
   std::vector<InputEvent> events;
   events.swap(queue_);
-  for (const InputEvent& e : events) Apply(e);
+  for (const InputEvent& e : events) {
+    if (observer_) observer_(e);
+    Apply(e);
+  }
   touches_.clear();
   for (const TouchState& t : touchStates_) touches_.push_back(t.touch);
   UpdateAxes(Runtime::Get().unscaledFrameTime());

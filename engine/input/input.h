@@ -21,6 +21,7 @@
 // magnitude is larger than the keys' value. Smoothing runs on real frame time, so it also works
 // while the game is paused. The mouse axes are the same in both calls.
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -116,6 +117,8 @@ class InputSystem : public System {
   /// Replaces the device backend (owned); nullptr removes it.
   void SetBackend(std::unique_ptr<InputBackend> backend) { backend_ = std::move(backend); }
   InputBackend* backend() const { return backend_.get(); }
+  /// Called with every event as it is applied, in order (a recorder); an empty function removes it.
+  void SetEventObserver(std::function<void(const InputEvent&)> observer) { observer_ = std::move(observer); }
 
   // ---- reading -------------------------------------------------------------------------------
   bool GetKey(KeyCode key) const { return Index(key) >= 0 && held_[Index(key)]; }
@@ -173,6 +176,7 @@ class InputSystem : public System {
   TouchState* FindTouch(int fingerId);
 
   std::unique_ptr<InputBackend> backend_;
+  std::function<void(const InputEvent&)> observer_;
   std::vector<InputEvent> queue_;
   std::array<bool, kKeyCodeCount> held_{}, down_{}, up_{};
   Vec2 mousePosition_;
