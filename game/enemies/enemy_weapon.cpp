@@ -1,5 +1,7 @@
 #include "game/enemies/enemy_weapon.h"
 
+#include "game/player/shot_effects.h"
+
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -41,6 +43,7 @@ void EnemyWeapon::Fire(engine::Vec3 positionWhereToFire) {
     flash->Stop();
     flash->Play();
   }
+  if (MuzzleFlash* light = object().GetComponentInChildren<MuzzleFlash>()) light->Flash();
 
   engine::Transform* muzzle = bulletPosition.get();
   if (!muzzle || !bulletPrefab) {

@@ -110,6 +110,11 @@ void Radar::Update() {
   const engine::Vec3 centre = player->position();
   const float yaw = player->eulerAngles().y;
   const engine::Vec3 origin = transform().position();
+  // Offsets are in canvas units; the dots are placed in screen units, which the canvas scales
+  // with the window. Dots also stay on the panel: a scene's mapScale may reach past its edge.
+  engine::RectTransform* rect = GetComponent<engine::RectTransform>();
+  engine::Canvas* canvas = rect ? rect->canvas() : nullptr;
+  const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
   for (const RadarObject& entry : radObjects) {
     engine::SceneObject* owner = entry.owner().get();
     engine::Image* icon = entry.icon().get();
@@ -117,7 +122,10 @@ void Radar::Update() {
     if (!owner || !icon) continue;
     engine::Transform& dot = icon->transform();
     dot.SetParent(&transform(), true);
-    dot.SetPosition(origin + DotOffset(owner->transform().position(), centre, yaw, mapScale, height));
+    engine::Vec3 offset = DotOffset(owner->transform().position(), centre, yaw, mapScale, height);
+    const float r = offset.Length();
+    if (height > 0 && r > height) offset = offset * (height / r);
+    dot.SetPosition(origin + offset * scale);
   }
 }
 

@@ -13,6 +13,9 @@ KORVATH_REGISTER(Bullet) {
   t.Field("startSpeed", &Bullet::startSpeed)
       .Field("damage", &Bullet::damage)
       .Field("bulletHole", &Bullet::bulletHole)
+      .Field("groundHole", &Bullet::groundHole)
+      .Field("metalHole", &Bullet::metalHole)
+      .Field("concreteHole", &Bullet::concreteHole)
       .Field("bulletHoleLifetime", &Bullet::bulletHoleLifetime)
       .Field("bulletGroundImpact", &Bullet::bulletGroundImpact)
       .Field("bulletMetalImpact", &Bullet::bulletMetalImpact)
@@ -115,12 +118,19 @@ void Bullet::Update() {
   if (target->CompareTag(Tags::Player) || target->TagContains(Tags::Enemy)) return;
 
   if (target->CompareTag(Tags::Ground)) {
+    if (groundHole) {
+      if (engine::SceneObject* hole = SpawnOnSurface(*this, groundHole, "groundHole", *hit)) {
+        engine::Destroy(hole, bulletHoleLifetime);
+      }
+    }
     SpawnImpact(*this, bulletGroundImpact, "bulletGroundImpact", *hit);
   } else if (target->CompareTag(Tags::Metal) || target->CompareTag(Tags::Concrete)) {
-    if (engine::SceneObject* hole = SpawnOnSurface(*this, bulletHole, "bulletHole", *hit)) {
+    const bool metal = target->CompareTag(Tags::Metal);
+    const engine::Template& mark = metal ? (metalHole ? metalHole : bulletHole) : (concreteHole ? concreteHole : bulletHole);
+    if (engine::SceneObject* hole = SpawnOnSurface(*this, mark, "bulletHole", *hit)) {
       engine::Destroy(hole, bulletHoleLifetime);
     }
-    if (target->CompareTag(Tags::Metal)) {
+    if (metal) {
       SpawnImpact(*this, bulletMetalImpact, "bulletMetalImpact", *hit);
     } else {
       SpawnImpact(*this, bulletConcreteImpact, "bulletConcreteImpact", *hit);

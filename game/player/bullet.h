@@ -26,8 +26,13 @@ class Bullet : public engine::Component {
   float startSpeed = 0;
   /// Damage handed to whoever reads it on contact.
   float damage = 0;
-  /// Decal left on metal and concrete.
+  /// Mark left where the bullet hits a surface; the ground, metal and concrete marks below are
+  /// used on their surfaces when set, this one otherwise (ground hits leave a mark only when
+  /// groundHole is set).
   engine::Template bulletHole;
+  engine::Template groundHole;
+  engine::Template metalHole;
+  engine::Template concreteHole;
   /// Seconds before a bullet hole is destroyed.
   float bulletHoleLifetime = 5;
   /// Particle effects for ground, metal and concrete hits (each destroyed after its duration).

@@ -1,5 +1,8 @@
 #include "game/player/player_weapon.h"
 
+#include "engine/anim/character_figure.h"
+#include "game/player/shot_effects.h"
+
 #include <algorithm>
 #include <string>
 
@@ -74,6 +77,11 @@ void PlayerWeapon::Fire(engine::Vec3 positionWhereToFire) {
   if (fireParticleSystem) {
     fireParticleSystem->Stop();
     fireParticleSystem->Play();
+  }
+  if (MuzzleFlash* flash = object().GetComponentInChildren<MuzzleFlash>()) flash->Flash();
+  // The shooter's body takes the kick of the shot.
+  if (engine::CharacterFigure* figure = transform().root()->object().GetComponentInChildren<engine::CharacterFigure>()) {
+    figure->Kick();
   }
 
   engine::Transform* muzzle = bulletPosition.get();

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/screen.h"
+#include "engine/render/gl/texture_gen.h"
 #include "engine/render/gl/ui_painter.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/ui_system.h"
@@ -70,6 +72,7 @@ struct Drawn {
   engine::Color color;
   bool image = false;
   bool plain = false;  // an image without a texture, fully drawn
+  bool round = false;  // a plain round face (a generated disc): plain inside its circle
   bool visible = false;  // anything shows (not fully transparent, or a non-empty text)
   engine::Rect cover;    // where it may put pixels: the rectangle, or for a text a generous box round its letters
 };
@@ -190,6 +193,11 @@ class WindowTest : public ::testing::Test {
     }
     for (long i = 0; i < frames; ++i) engine::Runtime::Get().Step(1.0f / 60.0f);
     engine::UiSystem::Get().RefreshLayout();
+    std::set<std::string> generated, discs;  // textures made from descriptions: drawn with their shapes
+    for (const auto& spec : engine::gl::LoadTextureSpecs()) {
+      generated.insert(spec.name);
+      if (spec.pattern == "disc") discs.insert(spec.name);
+    }
     for (engine::Graphic* g : engine::UiSystem::Get().DrawList()) {
       Drawn d;
       d.path = g->object().Path();
@@ -200,8 +208,10 @@ class WindowTest : public ::testing::Test {
       d.image = image != nullptr;
       const bool textureFile = image && !image->sprite.empty() &&
                                (fs::exists(content_ / "textures" / (image->sprite + ".png")) ||
-                                fs::exists(content_ / "textures" / (image->sprite + ".jpg")));
-      d.plain = image && !textureFile && image->fillAmount >= 1;
+                                fs::exists(content_ / "textures" / (image->sprite + ".jpg")) ||
+                                generated.count(image->sprite));
+      d.round = image && discs.count(image->sprite) > 0;
+      d.plain = image && (!textureFile || d.round) && image->fillAmount >= 1;
       d.visible = g->color.a > 0.01f && (image || (text && !text->text.empty()));
       d.cover = text ? TextBox(*text, d.rect) : d.rect;
       layout.graphics.push_back(d);
@@ -224,7 +234,10 @@ class WindowTest : public ::testing::Test {
                               std::floor(r.y + 3 + (r.height - 7) * static_cast<float>(gy) / 8.0f) + 0.5f});
       }
     }
+    const engine::Vec2 centre = r.Center();
     for (const engine::Vec2& p : candidates) {
+      // A round face is its colour only well inside its circle (its rim is darker, its corners empty).
+      if (l.graphics[i].round && std::hypot(p.x - centre.x, p.y - centre.y) > 0.4f * std::min(r.width, r.height)) continue;
       bool covered = false;
       for (std::size_t j = i + 1; j < l.graphics.size() && !covered; ++j) {
         const Drawn& o = l.graphics[j];

@@ -74,7 +74,7 @@ TEST_P(RadarDotTest, PlacesTheDotByBearingAndDistance) {
   EXPECT_TRUE(Radar::radObjects[0].icon()->transform().IsChildOf(radar->transform())) << "on the panel";
 }
 
-// mapScale 2, height 100: the clamp is at 2 x 1.6 x 100 = 320 units (160 m).
+// mapScale 2, height 100: far objects are held at the panel's edge, 100 units (50 m and more).
 INSTANTIATE_TEST_SUITE_P(Bearings, RadarDotTest,
                          ::testing::Values(DotCase{"AtThePlayer", 0, {0, 0, 0}, {0, 0, 0}},
                                            DotCase{"Ahead", 0, {0, 0, 10}, {0, 20, 0}},
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Bearings, RadarDotTest,
                                            DotCase{"HeightCountsInTheDistance", 0, {0, 30, 40}, {0, 100, 0}},
                                            DotCase{"TurnedRightTheObjectOnTheRightIsAhead", 90, {10, 0, 0}, {0, 20, 0}},
                                            DotCase{"TurnedRightTheObjectAheadIsOnTheLeft", 90, {0, 0, 10}, {-20, 0, 0}},
-                                           DotCase{"FarAwayStaysOnTheClampRadius", 0, {600, 0, 800}, {192, 256, 0}}),
+                                           DotCase{"FarAwayStaysOnThePanelsEdge", 0, {600, 0, 800}, {60, 80, 0}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RadarTest, TwoRegistrationsGiveTwoDotsAndOneRemovalTakesBoth) {
