@@ -15,6 +15,7 @@
 #include "game/menu/menu_preview.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "game/zombie/player_control.h"
 
 namespace korvath_app {
 namespace {
@@ -134,6 +135,11 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
   if (escapeDown_) {
     input.KeyUp(engine::KeyCode::Escape);
     escapeDown_ = false;
+  }
+
+  if (auto* control = rt.FindObjectOfType<Korvath::PlayerControl>()) {
+    PollScenario(input, *control);
+    return;
   }
 
   engine::SceneObject* p = rt.FindWithTag("Player");

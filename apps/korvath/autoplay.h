@@ -7,6 +7,8 @@
 // Each frame it turns the camera towards the nearest soldier in view (else the nearest soldier),
 // walks towards it, fires while the crosshair is on it, reloads an empty magazine, and backs away
 // firing when its health is low. It counts the run's kills, shots and hits for the summary line.
+// In the zombie scenario it turns to the nearest awake zombie (else the sleeping one), fires,
+// presses the trigger again on an empty gun to reload, and backs off when hit or crowded.
 // In the menu scene the menu pilot taps the buttons (menu_autoplay.h); a run reached from the menu
 // goes back to it once it is over (the player dead, a victory panel's way on, or a minute without
 // a kill, when it pauses and goes home), while a play scene started on its own stays where it ended.
@@ -17,6 +19,10 @@
 #include "apps/korvath/menu_autoplay.h"
 #include "engine/core/math.h"
 #include "engine/input/input.h"
+
+namespace Korvath {
+class PlayerControl;
+}  // namespace Korvath
 
 namespace korvath_app {
 
@@ -39,6 +45,8 @@ class AutoplayBot : public engine::InputBackend {
   void Release(engine::InputSystem& input);
   void SetFire(engine::InputSystem& input, bool held);
   void SetAxes(engine::InputSystem& input, float vertical, float horizontal);
+  /// The first-person zombie scenario (scenario_autoplay.cpp).
+  void PollScenario(engine::InputSystem& input, Korvath::PlayerControl& control);
 
   AutoplayStats stats_;
   MenuPilot menu_;
@@ -60,6 +68,11 @@ class AutoplayBot : public engine::InputBackend {
   double sidestepUntil_ = -1;
   float sidestep_ = 1;
   double frameClock_ = 0;
+  // Scenario: when the player was last hit, the hit count then, and when the trigger was last
+  // pressed on an empty gun.
+  double hurtAt_ = -10;
+  int hitsSeen_ = 0;
+  double emptyClickAt_ = -10;
 };
 
 /// Makes a new bot the current runtime's input backend (the input system owns it) and returns it;

@@ -18,7 +18,7 @@ int RunBench(const std::vector<std::string>& args) {
   std::vector<std::string> sizes;
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
-      std::printf("korvath bench [SCENARIO] [--benchmark_... flags]\nScenarios are the name prefixes: core, physics, save, play, soldiers, vehicles...\n");
+      std::printf("korvath bench [SCENARIO] [--benchmark_... flags]\nScenarios are the name prefixes: core, physics, save, play, soldiers, characters, vehicles...\n");
       return 0;
     }
     if (a.rfind("--", 0) == 0) {
@@ -58,7 +58,7 @@ int RunBench(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar kBench{"bench", "bench [SCENARIO [N...]]  (core, physics, save, play, soldiers 50 800, vehicles ...)", RunBench};
+const CommandRegistrar kBench{"bench", "bench [SCENARIO [N...]]  (core, physics, save, play, soldiers 50 800, characters 50 400, vehicles ...)", RunBench};
 
 }  // namespace
 }  // namespace korvath_app

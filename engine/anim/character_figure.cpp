@@ -29,6 +29,7 @@ KORVATH_REGISTER(CharacterFigure) {
 namespace {
 
 constexpr Vec3 kLimbRest{0, -1, 0};  // arms and legs hang down in the rest frame
+constexpr float kBlendSmoothing = 0.12f;  // seconds: how quickly the motion blend follows the velocity
 
 /// Weight of a blended motion placed at `at` for the velocity `v`: sharp enough that a motion
 /// owns the pose at its own speed, smooth in between.
@@ -129,7 +130,7 @@ void CharacterFigure::AddState(PoseMixer& mixer, int layer, const std::string& s
   const StateDef& st = l.states[static_cast<std::size_t>(s)];
   ClipLibrary& clips = AnimationSystem::Get().clips();
   if (!st.motions.empty()) {
-    const Vec3 v = animator_->transform().InverseTransformDirection(animator_->velocity());
+    const Vec3 v = blendVelocity_;
     float total = 0, length = 0;
     float weights[16];
     const std::size_t n = std::min<std::size_t>(st.motions.size(), 16);
@@ -165,6 +166,11 @@ void CharacterFigure::PoseNow(float frameTime) {
   }
   bool dead = false;
   pose_.Reset(def_->bones.size());
+  if (animator_) {
+    // Motions blend by a smoothed velocity: a sudden stop or start eases over a fraction of a second.
+    const Vec3 v = animator_->transform().InverseTransformDirection(animator_->velocity());
+    blendVelocity_ = LerpUnclamped(blendVelocity_, v, 1 - std::exp(-std::max(0.0f, frameTime) / kBlendSmoothing));
+  }
   for (int l = 0; l < layers; ++l) {
     const float layerWeight = l == 0 ? 1.0f : animator_->GetLayerWeight(l);
     if (layerWeight <= 0) continue;

@@ -82,6 +82,7 @@ class CharacterFigure : public Component {
   std::vector<std::vector<bool>> masks_;
   std::vector<float> phase_;      // per layer: the shared phase (0..1) of blended motions
   std::vector<float> phaseRate_;  // per layer: cycles per second of this frame's blend
+  Vec3 blendVelocity_;  // the animator's velocity in the object's axes, smoothed
   float kickTime_ = -1;
   bool holdsGun_ = true;
   int parts_ = 0;

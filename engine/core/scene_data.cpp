@@ -41,12 +41,20 @@ bool IdTable::Find(const std::string& id, IdTarget& out) const {
 LoadContext::LoadContext(std::string f, IdTable& ids, const std::map<std::string, Template>* sceneTemplates)
     : file(std::move(f)), ids_(ids), scope_(&ids), sceneTemplates_(sceneTemplates) {}
 
+namespace {
+/// At most `max` characters of a text taken from scene data (an object path, a key, a name), so
+/// that a hostile file is not echoed whole into the log.
+std::string Shortened(const std::string& text, std::size_t max) {
+  return text.size() <= max ? text : text.substr(0, max) + "... (" + std::to_string(text.size()) + " characters)";
+}
+}  // namespace
+
 void LoadContext::Error(const std::string& message) {
   ++errors_;
   std::string where = file;
-  if (!objectPath.empty()) where += ": " + objectPath;
-  if (!field.empty()) where += ": " + field;
-  log::Error(where + ": " + message);
+  if (!objectPath.empty()) where += ": " + Shortened(objectPath, 400);
+  if (!field.empty()) where += ": " + Shortened(field, 200);
+  log::Error(where + ": " + Shortened(message, 400));
 }
 
 Template LoadContext::FindTemplate(const std::string& name) {

@@ -10,7 +10,8 @@
 //   queries      rays, sphere casts, overlaps (query_filter: what a query may report;
 //                shape_tests: a ray or a point against one shape)
 //   character    the character mover; vehicle: wheels on Bullet's raycast vehicle
-//   spatial_index  the three indexes below, kept in step in one place
+//   spatial_index  the three indexes below, kept in step in one place; bullet_world: Bullet's
+//                world and pair cache, with removals that do not grow with the world
 //
 // Which index answers which question (the spatial index adds, moves and removes in all three):
 //   Bullet's broadphase: every object; the step's overlapping pairs, the character mover's sweeps

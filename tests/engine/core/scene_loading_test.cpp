@@ -144,6 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+TEST_F(SceneLoading, LongKeysAndNamesAreNotEchoedWhole) {
+  const std::string huge(100000, 'k');
+  Load(R"({"objects": [{"name": ")" + huge + R"(", ")" + huge + R"(": 1, "layer": ")" + huge + R"(",
+           "components": [{"type": ")" + huge + R"("}]}]})");
+  EXPECT_EQ(log_->ErrorCount(), 3u);
+  for (const auto& entry : log_->Entries()) EXPECT_LT(entry.text.size(), 1200u) << entry.text.substr(0, 200);
+}
+
 TEST_F(SceneLoading, MalformedFileLoadsNothingAndSaysSo) {
   Load(R"({"objects": [ {"name": )");
   EXPECT_EQ(log_->ErrorCount(), 1u);
