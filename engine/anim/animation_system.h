@@ -18,6 +18,7 @@ class ClipPlayer;
 
 class AnimationSystem : public System {
  public:
+  SystemOrder order() const override { return SystemOrder::Animation; }
   /// The runtime's animation system (never null while a runtime exists).
   static AnimationSystem& Get();
 

@@ -17,6 +17,7 @@ class AudioListener;
 
 class AudioSystem : public System {
  public:
+  SystemOrder order() const override { return SystemOrder::Audio; }
   AudioSystem();
   static AudioSystem& Get();
 

@@ -20,34 +20,9 @@
 #include "engine/core/math.h"
 #include "engine/core/scene_data.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/system.h"
 
 namespace engine {
-
-/// An engine module that takes part in the frame (physics, navigation, animation, input, audio...).
-/// Registered once with SystemRegistrar; the runtime creates a fresh instance on every Reset.
-class System {
- public:
-  virtual ~System() = default;
-  /// Lower runs first within each phase.
-  virtual int order() const { return 0; }
-  virtual void PollInput(float /*frameTime*/) {}
-  virtual void DeliverHostMessages() {}
-  /// After the FixedUpdate hooks of one fixed step: step the simulation and deliver its events.
-  virtual void FixedStep(float /*step*/) {}
-  virtual void Animate(float /*frameTime*/) {}
-  virtual void EndOfFrame() {}
-  virtual void Render() {}
-  /// After a scene's objects were created and woken, before their first frame. `scene` is the
-  /// whole scene file (systems read their own settings sections from it).
-  virtual void SceneLoaded(const nlohmann::json& /*scene*/) {}
-  /// Before the objects of the old scene are destroyed.
-  virtual void SceneUnloading() {}
-};
-
-using SystemFactory = std::function<std::unique_ptr<System>()>;
-struct SystemRegistrar {
-  explicit SystemRegistrar(SystemFactory factory);
-};
 
 /// An asynchronous scene load. Progress runs 0..0.9 while the scene is read and prepared, holds at
 /// 0.9 until activation is allowed, then becomes 1 and done when the scene replaces the old one

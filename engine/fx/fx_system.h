@@ -15,6 +15,7 @@ class ParticleSystem;
 
 class FxSystem : public System {
  public:
+  SystemOrder order() const override { return SystemOrder::Fx; }
   static FxSystem& Get();
 
   void Animate(float frameTime) override;

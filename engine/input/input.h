@@ -113,7 +113,7 @@ class InputSystem : public System {
   /// The current runtime's input system (never null once the runtime exists).
   static InputSystem& Get();
 
-  int order() const override { return -200; }  // before the UI, which routes this frame's pointers
+  SystemOrder order() const override { return SystemOrder::Input; }
   void PollInput(float frameTime) override;
 
   // ---- feeding -------------------------------------------------------------------------------

@@ -63,7 +63,7 @@ class NavigationSystem : public System {
   ~NavigationSystem() override;
 
   /// After the physics system, so that its colliders exist when the scene's mesh is baked.
-  int order() const override { return 100; }
+  SystemOrder order() const override { return SystemOrder::Navigation; }
   /// Steps the agents (see the header comment for why here).
   void PollInput(float frameTime) override;
   void SceneLoaded(const nlohmann::json& scene) override;

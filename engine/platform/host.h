@@ -6,11 +6,8 @@
 // installed (a build without a host). It lives for the whole process, so a game component may
 // keep the pointer; each call goes to the backend installed at the time of the call.
 //
-// Messages: HostMessages::Send({"UIData", "CallAddCoin"}) queues a message; in the host-message
-// phase of the frame it is delivered to the first active object with that name: every component
-// of it whose type has an operation of exactly that name is called, with the optional text
-// argument, inside the guard. An unknown object or operation is one error line, and the message
-// is dropped. Messages may be delayed by real seconds (they arrive while the game is paused).
+// Messages: the host's answers go through HostMessages (engine/core/host_messages.h), the
+// runtime's system that delivers them in the host-message phase of the frame.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/host_messages.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -56,35 +54,6 @@ class HostActivity {
  private:
   HostActivity() = default;
   HostBackend* Backend(const char* method);
-};
-
-/// A message from the host to a scene object's operation.
-struct HostMessage {
-  std::string object;                // the object's name
-  std::string op;                    // the operation's exact name
-  std::optional<std::string> arg;    // optional text argument
-  std::string source;                // where it came from, for error lines ("modules_demo.txt:12")
-};
-
-/// The message queue of the current runtime; delivered in the host-message phase of each frame.
-class HostMessages : public System {
- public:
-  static HostMessages& Get();
-  /// Queues a message for the current runtime, delivered in the first frame at least `delay`
-  /// real seconds from now (0: this frame's host-message phase, or the next one if it has passed).
-  static void Send(HostMessage message, float delay = 0);
-
-  void DeliverHostMessages() override;
-  /// Delivers one message now.
-  void Deliver(const HostMessage& message);
-  std::size_t pendingCount() const { return pending_.size(); }
-
- private:
-  struct Pending {
-    HostMessage message;
-    double due;
-  };
-  std::vector<Pending> pending_;
 };
 
 /// The host's answer to a finished rewarded video `videoId` ("1".."8"): the message a watched

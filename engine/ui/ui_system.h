@@ -24,7 +24,7 @@ class UiSystem : public System {
   /// The current runtime's UI system.
   static UiSystem& Get();
 
-  int order() const override { return -100; }  // after the input system
+  SystemOrder order() const override { return SystemOrder::Ui; }
   void PollInput(float frameTime) override;
   void EndOfFrame() override { RefreshLayout(); }
   void SceneUnloading() override { presses_.clear(); }

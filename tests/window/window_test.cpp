@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,10 @@
 #include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
 
+#include "engine/anim/character_figure.h"
+#include "engine/camera/camera.h"
 #include "engine/core/runtime.h"
+#include "engine/input/input.h"
 #include "engine/input/input_timeline.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
@@ -128,8 +132,10 @@ class WindowTest : public ::testing::Test {
     content_ = root_ / "content";
     fs::copy(kSource / "data", content_, fs::copy_options::recursive);
     fs::copy_file(kSource / "tests/window/window_check.json", content_ / "scenes/window_check.json");
+    fs::copy_file(kSource / "tests/window/figures_check.json", content_ / "scenes/figures_check.json");
     nlohmann::json list = nlohmann::json::parse(std::ifstream(content_ / "scenes/list.json"));
     list["scenes"].push_back("window_check");
+    list["scenes"].push_back("figures_check");
     std::ofstream(content_ / "scenes/list.json") << list.dump(2);
   }
   static void TearDownTestSuite() {
@@ -447,6 +453,64 @@ TEST_F(WindowTest, ThePlaySceneShowsTheWorldAndTheHud) {
   ASSERT_EQ(t.exitCode, 0) << t.output;
   ASSERT_TRUE(t.picture.ok()) << t.output;
   ExpectHud(touchLayout, t.picture);
+}
+
+TEST_F(WindowTest, ThePlayerAndTheSoldiersAreDrawnAsPeopleAndTheDeadOneLiesOnTheGround) {
+  const std::string timeline = (kSource / "tests/window/figures_check.txt").string();
+  const PlayRun r = Play("figures", {"--scene", "figures_check", "--seconds", "2.5", "--screenshot", "$SHOT", "--input",
+                                     timeline});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_TRUE(r.picture.ok()) << r.output;
+
+  // Where the bodies are: the same run headless, its bones seen through the same camera.
+  engine::SetContentDirectory(content_);
+  engine::SetScreenSize(1280, 720);
+  engine::log::ScopedCapture quiet;
+  engine::Runtime::Reset();
+  ASSERT_TRUE(engine::Runtime::Get().LoadScene("figures_check"));
+  engine::InputSystem::Get().SetBackend(
+      std::make_unique<engine::ScriptedInputBackend>(engine::LoadInputTimeline(timeline), false));
+  for (int i = 0; i < 150; ++i) engine::Runtime::Get().Step(1.0f / 60.0f);
+  const engine::Camera* camera = engine::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  auto figureOf = [](const std::string& name) {
+    engine::SceneObject* o = engine::Runtime::Get().FindByName(name);
+    return o ? o->GetComponentInChildren<engine::CharacterFigure>() : nullptr;
+  };
+  auto pixel = [&](engine::Vec3 world) {
+    const engine::Vec3 p = camera->WorldToScreenPoint(world);
+    const uint8_t* px = r.picture.At(p.x, p.y);
+    return std::array<int, 3>{px[0], px[1], px[2]};
+  };
+  auto chest = [](const engine::CharacterFigure& f) {
+    const engine::Transform* b = f.Bone("Spine1");
+    return b->position() + b->up() * 0.14f;
+  };
+  engine::CharacterFigure* player = figureOf("Player");
+  engine::CharacterFigure* soldier = figureOf("Soldier");
+  engine::CharacterFigure* dead = figureOf("DyingSoldier");
+  ASSERT_TRUE(player && soldier && dead);
+
+  const auto blue = pixel(chest(*player));
+  EXPECT_GT(blue[2], blue[0] + 40) << "the player's blue uniform on its chest";
+  const engine::Transform* head = player->Bone("Head");
+  const auto face = pixel(head->position() + head->up() * 0.12f);
+  EXPECT_GT(face[0], face[2] + 30) << "the player's face";
+  engine::Transform* gunPart = engine::Runtime::Get().FindByName("Player")->transform().Find("Spine/RightHand");
+  ASSERT_NE(gunPart, nullptr);
+  const auto gun = pixel(gunPart->TransformPoint({0, 0.02f, 0.12f}));
+  EXPECT_LT(gun[0] + gun[1] + gun[2], 260) << "the dark rifle in the player's hands";
+
+  const auto olive = pixel(chest(*soldier));
+  EXPECT_GT(olive[1], olive[2] + 10) << "the standing soldier's olive uniform";
+  EXPECT_GE(olive[0], olive[2]);
+
+  EXPECT_LT(dead->Bone("Hips")->position().y, 0.3f) << "the dead soldier lies on the ground";
+  const auto lying = pixel(chest(*dead));
+  EXPECT_GT(lying[1], lying[2] + 5) << "its uniform, down on the ground";
+  const auto above = pixel(dead->transform().position() + engine::Vec3{0, 1.3f, 0});
+  EXPECT_FALSE(above[1] > above[2] + 10 && above[0] >= above[2]) << "no one stands where it stood";
+  engine::Runtime::Reset();
 }
 
 TEST_F(WindowTest, WithoutADisplayItSaysToUseXvfbRun) {

@@ -32,7 +32,7 @@ class PhysicsWorld : public System {
   /// The world of the running runtime, or null.
   static PhysicsWorld* Current();
 
-  int order() const override { return 0; }
+  SystemOrder order() const override { return SystemOrder::Physics; }
   void PollInput(float frameTime) override;
   void FixedStep(float step) override;
   void EndOfFrame() override;

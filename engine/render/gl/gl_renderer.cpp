@@ -19,6 +19,9 @@ namespace engine::gl {
 namespace {
 
 constexpr int kMaxPointLights = 8;
+// A round shape whose radius is below this share of its distance is drawn coarse (about 12 pixels
+// across at 720 lines and a 60 degree view).
+constexpr float kCoarseShare = 0.02f;
 
 GLint U(uint32_t program, const char* name) { return glGetUniformLocation(program, name); }
 
@@ -89,6 +92,7 @@ struct WorldRenderer::View {
 
 WorldRenderer::~WorldRenderer() {
   for (auto& [kind, m] : meshes_) Drop(m);
+  for (auto& [kind, m] : coarseMeshes_) Drop(m);
   for (auto& [key, g] : generated_) Drop(g.mesh);
   Drop(grid_);
   if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
@@ -132,6 +136,9 @@ bool WorldRenderer::Init(GlProfile profile, std::string& error) {
   for (PrimitiveMesh kind : {PrimitiveMesh::Cube, PrimitiveMesh::Sphere, PrimitiveMesh::Capsule,
                              PrimitiveMesh::Cylinder, PrimitiveMesh::Plane, PrimitiveMesh::Quad}) {
     meshes_[kind] = Upload(BuildPrimitive(kind));
+  }
+  for (PrimitiveMesh kind : {PrimitiveMesh::Sphere, PrimitiveMesh::Capsule, PrimitiveMesh::Cylinder}) {
+    coarseMeshes_[kind] = Upload(BuildPrimitive(kind, true));
   }
   grid_ = Upload(BuildGrid(1, 1));
   glGenVertexArrays(1, &emptyVao_);
@@ -191,7 +198,7 @@ WorldRenderer::Mesh WorldRenderer::Upload(const MeshGeometry& data) {
   return m;
 }
 
-const WorldRenderer::Mesh* WorldRenderer::MeshOf(const MeshRenderer& r) {
+const WorldRenderer::Mesh* WorldRenderer::MeshOf(const MeshRenderer& r, bool coarse) {
   if (r.customMesh) {
     const MeshGeometry* key = r.customMesh.get();
     auto it = generated_.find(key);
@@ -206,6 +213,10 @@ const WorldRenderer::Mesh* WorldRenderer::MeshOf(const MeshRenderer& r) {
       it = generated_.emplace(key, g).first;
     }
     return &it->second.mesh;
+  }
+  if (coarse) {
+    auto low = coarseMeshes_.find(r.mesh);
+    if (low != coarseMeshes_.end()) return &low->second;
   }
   auto mesh = meshes_.find(r.mesh);
   return mesh == meshes_.end() ? nullptr : &mesh->second;
@@ -306,7 +317,11 @@ void WorldRenderer::Render(int width, int height) {
       const Mesh* mesh = MeshOf(*r);
       if (!mesh) continue;
       const Mat4 model = WorldMatrix(r->transform());
-      if (!box.Sees(model.TransformPoint(mesh->centre), mesh->radius * MaxScale(model))) continue;
+      const Vec3 centre = model.TransformPoint(mesh->centre);
+      const float radius = mesh->radius * MaxScale(model);
+      if (!box.Sees(centre, radius)) continue;
+      // A shadow is softer than the shape: round shapes cast from their coarse version but near.
+      if (radius < kCoarseShare * 4 * (centre - view.position).Length()) mesh = MeshOf(*r, true);
       Batch* batch = nullptr;
       for (Batch& b : casters_) {
         if (b.mesh == mesh) batch = &b;
@@ -381,10 +396,14 @@ void WorldRenderer::Collect(const Mat4& viewProj, const Vec3& cameraPosition) {
     if (!mesh) continue;
     const Mat4 model = WorldMatrix(r->transform());
     const Vec3 centre = model.TransformPoint(mesh->centre);
-    if (!frustum.Sees(centre, mesh->radius * MaxScale(model))) {
+    const float radius = mesh->radius * MaxScale(model);
+    if (!frustum.Sees(centre, radius)) {
       ++stats_.culled;
       continue;
     }
+    // Far small round shapes (figures' limbs across the field) in their coarse version: a few
+    // pixels across, they look the same, and a software rasteriser pays for every triangle.
+    if (radius < kCoarseShare * (centre - cameraPosition).Length()) mesh = MeshOf(*r, true);
     Instance inst{};
     std::copy(model.m.begin(), model.m.end(), inst.model);
     inst.color[0] = colour.r;

@@ -92,7 +92,8 @@ class WorldRenderer {
 
   Mesh Upload(const MeshGeometry& data);
   void Drop(Mesh& m);
-  const Mesh* MeshOf(const MeshRenderer& r);
+  /// `coarse`: the primitive's coarse version when it has one (round shapes).
+  const Mesh* MeshOf(const MeshRenderer& r, bool coarse = false);
   void Collect(const Mat4& viewProj, const Vec3& cameraPosition);
   void DrawShadowMap(const Lights& lights, const View& view);
   void DrawBatches(std::vector<Batch>& batches, bool depthOnly);
@@ -108,7 +109,7 @@ class WorldRenderer {
   uint32_t meshPrograms_[8] = {};
   int frameVariant_ = 0;  // the shadow and point-light bits of the frame being drawn
   uint32_t depthProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
-  std::map<PrimitiveMesh, Mesh> meshes_;
+  std::map<PrimitiveMesh, Mesh> meshes_, coarseMeshes_;
   std::map<const MeshGeometry*, Generated> generated_;
   Mesh grid_;
   uint32_t instanceVbo_ = 0;

@@ -82,9 +82,10 @@ void AddDisc(MeshData& m, float y, float radius, bool up, int segments) {
 
 }  // namespace
 
-MeshData BuildPrimitive(PrimitiveMesh kind) {
+MeshData BuildPrimitive(PrimitiveMesh kind, bool coarse) {
   MeshData m;
-  constexpr int kSegments = 24;
+  const int kSegments = coarse ? 8 : 24;
+  const int rings = coarse ? 6 : 16;
   switch (kind) {
     case PrimitiveMesh::Cube: {
       const Vec3 x = Vec3::Right() * 0.5f, y = Vec3::Up() * 0.5f, z = Vec3::Forward() * 0.5f;
@@ -98,14 +99,14 @@ MeshData BuildPrimitive(PrimitiveMesh kind) {
     }
     case PrimitiveMesh::Sphere: {
       std::vector<ProfilePoint> profile;
-      AddArc(profile, 0.5f, 0, -90, 90, 16, 0, 1);
+      AddArc(profile, 0.5f, 0, -90, 90, rings, 0, 1);
       AddLathe(m, profile, kSegments);
       break;
     }
     case PrimitiveMesh::Capsule: {
       std::vector<ProfilePoint> profile;
-      AddArc(profile, 0.5f, -0.5f, -90, 0, 8, 0, 0.25f);
-      AddArc(profile, 0.5f, 0.5f, 0, 90, 8, 0.75f, 1);
+      AddArc(profile, 0.5f, -0.5f, -90, 0, rings / 2, 0, 0.25f);
+      AddArc(profile, 0.5f, 0.5f, 0, 90, rings / 2, 0.75f, 1);
       AddLathe(m, profile, kSegments);
       break;
     }

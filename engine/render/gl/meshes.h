@@ -20,7 +20,8 @@ namespace engine::gl {
 
 using MeshData = MeshGeometry;
 
-MeshData BuildPrimitive(PrimitiveMesh kind);
+/// `coarse`: a third of the segments and rings, for shapes that cover few pixels.
+MeshData BuildPrimitive(PrimitiveMesh kind, bool coarse = false);
 MeshData BuildGrid(int cellsX, int cellsZ);
 
 }  // namespace engine::gl

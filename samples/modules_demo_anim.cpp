@@ -1,4 +1,4 @@
-#include "game/demo/modules_demo_anim.h"
+#include "samples/modules_demo_anim.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 
 #include "engine/input/input_timeline.h"
 #include "engine/platform/paths.h"
-#include "game/demo/modules_demo_ui.h"
+#include "samples/modules_demo_ui.h"
 #include "tests/support/game_scene_test.h"
 
 namespace {

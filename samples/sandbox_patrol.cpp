@@ -1,4 +1,4 @@
-#include "game/demo/nav_sandbox.h"
+#include "samples/sandbox_patrol.h"
 
 #include <algorithm>
 #include <cstdio>

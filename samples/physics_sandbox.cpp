@@ -1,4 +1,4 @@
-#include "game/demo/physics_sandbox.h"
+#include "samples/physics_sandbox.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "game/demo/modules_demo_ui.h"
+#include "samples/modules_demo_ui.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "game/demo/core_demo.h"
+#include "samples/core_demo.h"
 
 #include "engine/platform/log.h"
 #include "engine/platform/prefs.h"
