@@ -1,0 +1,182 @@
+// The zombie scenario's components on small scenes: the stage bookkeeping of a zombie's death, the
+// attack and stop ranges, hit reactions, the scenario gun's pending shot, shakes and bottles.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/props/camera_effects.h"
+#include "game/zombie/copter_and_bottles.h"
+#include "game/zombie/player_control.h"
+#include "game/zombie/shooting.h"
+#include "game/zombie/zombie_life.h"
+#include "game/zombie/zombie_logic.h"
+#include "tests/support/game_scene_test.h"
+
+namespace {
+
+using korvath_test::GameSceneTest;
+using Korvath::PlayerControl;
+using Korvath::ZombieLogic;
+
+class ZombieScenarioTest : public GameSceneTest {
+ protected:
+  /// "Main Camera" with the controller, a player at the origin and one zombie `distance` metres
+  /// away carrying `zombie` (extra ZombieLogic fields) and `extra` (more components).
+  void LoadZombie(float distance, const std::string& zombie, const std::string& extra = "") {
+    Load(R"({"objects": [
+      {"name": "Main Camera", "components": [{"type": "PlayerControl"}, {"type": "CameraRotation"}]},
+      {"name": "SFX", "components": [{"type": "AudioSource", "playOnAwake": false}]},
+      {"name": "Player", "tag": "Player"},
+      {"name": "Zombie", "position": [0, 0, )" + std::to_string(distance) + R"(],
+       "components": [{"type": "ZombieLogic")" + zombie + R"(}, {"type": "CameraShake"})" + extra + R"(]}]})");
+    Frames(1);
+  }
+  PlayerControl& control() { return *Get<PlayerControl>("Main Camera"); }
+  ZombieLogic& zombie() { return *Get<ZombieLogic>("Zombie"); }
+};
+
+TEST_F(ZombieScenarioTest, ADeathAdvancesTheStagesOnceAsTheCountsSay) {
+  struct Case {
+    const char* name;
+    int actionNum, kills;
+    bool afterFirst;
+    int wantAction, wantKills;
+    bool wantNext, wantMusic;
+  };
+  const Case cases[] = {
+      {"first zombie: first kill and stage 1 in one frame", 0, 0, true, 1, 0, true, true},
+      {"one kill in stage 1 starts stage 2", 1, 0, false, 2, 0, true, false},
+      {"sixth kill in stage 2 starts stage 3", 2, 5, false, 3, 0, true, true},
+      {"sixth kill in stage 3 only changes the music", 3, 5, false, 3, 0, false, true},
+      {"fifth kill in stage 2 counts", 2, 4, false, 2, 5, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadZombie(20, "");
+    control().ActionNum = c.actionNum;
+    control().Kills = c.kills;
+    zombie().ActivateActionAfterFirst = c.afterFirst;
+    zombie().life = 0;
+    Frames(1);
+    EXPECT_TRUE(zombie().Dead);
+    EXPECT_EQ(control().ActionNum, c.wantAction);
+    EXPECT_EQ(control().Kills, c.wantKills);
+    EXPECT_EQ(control().nextAction || control().ActionNum != c.actionNum, c.wantNext);
+    EXPECT_EQ(control().zombiesKilled, 1);
+    // Further hits on the dead zombie change nothing.
+    zombie().life -= 10;
+    Frames(3);
+    EXPECT_EQ(control().zombiesKilled, 1);
+    EXPECT_EQ(control().ActionNum, c.wantAction);
+  }
+}
+
+TEST_F(ZombieScenarioTest, AChaserAttacksAtExactlyFiveMetresAndABigZombieStopsAtFortyFive) {
+  struct Case {
+    float distance;
+    const char* fields;
+    bool attacks;
+  };
+  const Case chasers[] = {{5.0f, R"(, "free": true, "RandomMoves": true)", true},
+                          {5.05f, R"(, "free": true, "RandomMoves": true)", false},
+                          {4.0f, R"(, "free": false, "RandomMoves": true)", false}};
+  for (const Case& c : chasers) {
+    SCOPED_TRACE(c.distance);
+    LoadZombie(c.distance, c.fields);
+    Frames(1);
+    EXPECT_EQ(!zombie().Waiting, c.attacks) << "an attack starts the hit window and clears Waiting";
+  }
+  const char* big = R"(, "free": true, "BigZombie": true, "SledgeHammer": true, "target": ["#p"])";
+  for (float d : {45.0f, 45.1f}) {
+    SCOPED_TRACE(d);
+    Load(R"({"objects": [
+      {"name": "Main Camera", "components": [{"type": "PlayerControl"}]},
+      {"name": "Player", "id": "p", "tag": "Player"},
+      {"name": "Zombie", "position": [0, 0, )" + std::to_string(d) + R"(], "components": [{"type": "ZombieLogic")" +
+         big + R"(}]}]})");
+    Frames(3);
+    EXPECT_EQ(zombie().Stopped, d <= 45.0f);
+  }
+}
+
+TEST_F(ZombieScenarioTest, AHitThatKillsStaggersAndDiesInOneFrame) {
+  LoadZombie(20, R"(, "free": true)",
+             R"(, {"type": "ZombieLife"}, {"type": "ClipPlayer", "clips": [{"name": "Hit", "length": 0.6}, {"name": "Death01", "length": 1, "wrap": "clamp"}, {"name": "Death22", "length": 1, "wrap": "clamp"}, {"name": "Death11", "length": 1, "wrap": "clamp"}]})");
+  auto* life = Get<Korvath::ZombieLife>("Zombie");
+  ASSERT_NE(life, nullptr);
+  life->receive = true;
+  zombie().life = 0;
+  Frames(1);
+  EXPECT_TRUE(zombie().Dead);
+  EXPECT_FALSE(zombie().free);
+  EXPECT_FALSE(life->enabled()) << "the dead zombie's hit reactions end";
+  Frames(2);
+  EXPECT_FALSE(zombie().free) << "a disabled ZombieLife never frees the zombie again";
+  EXPECT_EQ(control().zombiesKilled, 1);
+}
+
+TEST_F(ZombieScenarioTest, AShakeRequestStartsOnTheNextLateUpdateWithTheMouseLookOff) {
+  LoadZombie(20, "");
+  auto* shake = Get<Korvath::CameraShake>("Zombie");
+  auto* look = Get<Korvath::CameraRotation>("Main Camera");
+  shake->SetDensity = 0.2f;
+  shake->SetDecay = 0.01f;
+  shake->Shaking = true;
+  Frames(1);
+  EXPECT_FLOAT_EQ(shake->ShakeIntensity, 0.2f);
+  EXPECT_FALSE(shake->Shaking);
+  Frames(1);
+  EXPECT_FALSE(look->enabled());
+  shake->Shaking = true;  // a second request waits for the running shake
+  int offFor = 1;
+  while (!look->enabled() && offFor < 100) {
+    Frames(1);
+    ++offFor;
+  }
+  EXPECT_GE(offFor, 20) << "about 20 late updates with 0.2 and 0.01";
+  EXPECT_LE(offFor, 22);
+  EXPECT_TRUE(shake->Shaking) << "the second request is still waiting";
+  Frames(1);
+  EXPECT_GT(shake->ShakeIntensity, 0) << "the waiting request has started the next shake";
+}
+
+TEST_F(ZombieScenarioTest, AShotIntoTheSkyStaysPendingAndAHitOnAZombieColliderTakesTen) {
+  Load(R"({"objects": [
+    {"name": "Main Camera", "id": "cam", "components": [{"type": "PlayerControl"}]},
+    {"name": "Gun", "components": [{"type": "Shooting", "PlayerAnim": "#cam", "Spawner": "#muzzle"}],
+     "children": [{"name": "Muzzle", "id": "muzzle", "position": [0, 1, 0]}]},
+    {"name": "Zombie", "id": "z", "position": [0, 0, 10], "components": [{"type": "ZombieLogic", "BigZombie": true}],
+     "children": [{"name": "Body", "tag": "Enemy", "position": [0, 1, 0],
+                   "components": [{"type": "BoxCollider", "size": [1, 2, 1]}, {"type": "ZombieLife", "collisions": true, "Zombie": "#z"}]}]}]})");
+  Frames(1);
+  auto* gun = Get<Korvath::Shooting>("Gun");
+  auto* z = Get<ZombieLogic>("Zombie");
+  Find("Gun")->transform().SetEulerAngles({0, 180, 0});  // away from the zombie: empty sky
+  gun->Shoot = true;
+  Frames(5);
+  EXPECT_TRUE(gun->Shoot) << "a shot that hits nothing stays pending";
+  EXPECT_FLOAT_EQ(z->life, 100);
+  Find("Gun")->transform().SetEulerAngles({0, 0, 0});
+  Frames(2);
+  EXPECT_FALSE(gun->Shoot);
+  EXPECT_FLOAT_EQ(z->life, 90);
+}
+
+TEST_F(ZombieScenarioTest, ABottleShattersOnAnExplosionAndNotOnAnythingElse) {
+  Load(R"({"templates": {"Glass": {"name": "Glass"}}, "objects": [
+    {"name": "Bottle", "position": [0, 0, 0], "components": [{"type": "SphereCollider", "radius": 0.2, "isTrigger": true},
+       {"type": "Rigidbody", "isKinematic": true}, {"type": "BottleExplosion", "GlassPref": "@Glass"}]},
+    {"name": "Wall", "tag": "Untagged", "position": [5, 0, 0], "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]},
+    {"name": "Blast", "tag": "Explosions", "position": [0, 0, 10], "components": [{"type": "SphereCollider", "radius": 1, "isTrigger": true}]}]})");
+  Frames(2);
+  Find("Bottle")->transform().SetPosition({5, 0, 0});  // into the wall: a miss
+  Frames(3);
+  ASSERT_NE(Find("Bottle"), nullptr);
+  EXPECT_EQ(Find("Glass"), nullptr);
+  Find("Bottle")->transform().SetPosition({0, 0, 10});  // into the explosion
+  Frames(3);
+  EXPECT_EQ(Find("Bottle"), nullptr);
+  EXPECT_NE(Find("Glass"), nullptr);
+}
+
+}  // namespace
