@@ -42,6 +42,10 @@
 //              the state override them, and the state's "events" are added to the clip's. Without
 //              "clip" the state is its own clip (1 s unless "length" says otherwise).
 //              "speedParameter" names a float parameter that multiplies the speed.
+//              "motions": [{"clip": "Walk", "at": [0, 1.5]}, ...] lists pose clips (clips with
+//              "bones" channels) that a CharacterFigure blends by the state's root-motion velocity
+//              (x right, z forward, metres per second): each is the whole pose at its own "at".
+//              A state's "clip" with bone channels is its pose (engine/anim/character_figure.h).
 // rootMotion   the velocity of the object in its own axes (x right, y up, z forward; metres per
 //              second) and its turn rate about the vertical (degrees per second, positive turns
 //              right) while the state plays: each axis is a sum of terms, each term "scale" times

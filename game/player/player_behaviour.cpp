@@ -75,6 +75,7 @@ void AnimationParameters::Describe(engine::RecordBuilder<AnimationParameters>& b
       .Field("reloadTrigger", &AnimationParameters::reloadTrigger)
       .Field("jumpBool", &AnimationParameters::jumpBool)
       .Field("groundedBool", &AnimationParameters::groundedBool)
+      .Field("climbBool", &AnimationParameters::climbBool)
       .Field("crouchBool", &AnimationParameters::crouchBool)
       .Field("standGrenadeTrigger", &AnimationParameters::standGrenadeTrigger)
       .Field("standThrowGrenadeTrigger", &AnimationParameters::standThrowGrenadeTrigger)
@@ -282,6 +283,7 @@ void PlayerBehaviour::Update() {
       GravityStep();
       SetAnimBool(animationsParameters.groundedBool, IsGrounded());
       SetAnimBool(animationsParameters.jumpBool, jumping);
+      SetAnimBool(animationsParameters.climbBool, isClimbing);
     }
   }
   DebugKey();
@@ -454,11 +456,15 @@ void PlayerBehaviour::LateUpdate() {
   engine::Transform* spine = ikSettings.spine.get();
   engine::Transform* lookAt = ikSettings.lookAt.get();
   if (!spine || !lookAt) return;
-  // The upper body follows the point the shots go to; a point too close to turn towards sensibly
-  // (under a metre) keeps the last one.
+  // The upper body follows the point the shots go to; when the aim ray hits nothing (zero), a
+  // point far along the view; a point too close to turn towards sensibly (under a metre) keeps the
+  // last one.
   if (InputController* input = inputController.get()) {
-    const engine::Vec3 aimPoint = input->PositionWhereToFire();
-    if ((aimPoint - spine->position()).SqrLength() > 1.0f) lookAt->SetPosition(aimPoint);
+    engine::Vec3 aimPoint = input->PositionWhereToFire();
+    if (aimPoint == engine::Vec3::Zero()) {
+      if (engine::Camera* view = engine::Camera::main()) aimPoint = view->transform().position() + view->transform().forward() * 50.0f;
+    }
+    if (aimPoint != engine::Vec3::Zero() && (aimPoint - spine->position()).SqrLength() > 1.0f) lookAt->SetPosition(aimPoint);
   }
   spine->LookAt(lookAt->position(), engine::Vec3::Up());
   spine->Rotate(ikSettings.spineRotation, engine::Space::Self);

@@ -42,6 +42,7 @@ struct AnimationParameters {
   std::string reloadTrigger = "Reload";
   std::string jumpBool = "IsJumping";
   std::string groundedBool = "IsGrounded";
+  std::string climbBool = "IsClimbing";
   std::string crouchBool = "IsCrouch";
   std::string standGrenadeTrigger = "StandGrenade";
   std::string standThrowGrenadeTrigger = "ThrowGrenade";
