@@ -6,6 +6,7 @@
 #include "engine/anim/clip_player.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
+#include "engine/core/runtime_internal.h"
 
 namespace engine {
 namespace {
@@ -24,7 +25,7 @@ void StepAll(std::vector<Ref<T>>& list, float frameTime) {
       continue;
     }
     if (!c->isActiveAndEnabled()) continue;
-    Runtime::Get().Guard(c, [c, frameTime] { c->Step(frameTime); });
+    RuntimeInternal::Guard(c, [c, frameTime] { c->Step(frameTime); });
   }
   if (dead) list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<T>& r) { return !r; }), list.end());
 }

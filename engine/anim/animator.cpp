@@ -4,6 +4,7 @@
 
 #include "engine/anim/animation_system.h"
 #include "engine/platform/log.h"
+#include "engine/core/runtime_internal.h"
 
 namespace engine {
 
@@ -456,7 +457,7 @@ void Animator::Step(float frameTime) {
     for (auto& r : targets) {
       Component* c = r.get();
       if (!c || !c->isActiveAndEnabled()) continue;
-      Runtime::Get().Guard(c, [c, i] { c->OnAnimatorIK(i); });
+      RuntimeInternal::Guard(c, [c, i] { c->OnAnimatorIK(i); });
     }
     if (!self || generation_ != gen) return;
   }

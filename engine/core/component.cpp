@@ -4,6 +4,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/platform/log.h"
+#include "engine/core/runtime_internal.h"
 
 namespace engine {
 
@@ -34,20 +35,20 @@ bool Component::FirstReport(std::string_view key) {
   return true;
 }
 
-void Component::SetEnabled(bool enabled) { Runtime::Get().SetComponentEnabled(this, enabled); }
+void Component::SetEnabled(bool enabled) { RuntimeInternal::SetComponentEnabled(this, enabled); }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && alive() && owner_->activeInHierarchy(); }
 
-RoutineId Component::StartRoutine(Routine routine) { return Runtime::Get().StartRoutine(this, std::move(routine)); }
-void Component::StopRoutine(RoutineId id) { Runtime::Get().StopRoutine(id); }
-void Component::StopAllRoutines() { Runtime::Get().StopRoutinesOf(this); }
+RoutineId Component::StartRoutine(Routine routine) { return RuntimeInternal::StartRoutine(this, std::move(routine)); }
+void Component::StopRoutine(RoutineId id) { RuntimeInternal::StopRoutine(id); }
+void Component::StopAllRoutines() { RuntimeInternal::StopRoutinesOf(this); }
 
 void Component::ScheduleCall(const std::string& op, float delay, float repeatRate) {
-  Runtime::Get().ScheduleCall(this, op, delay, repeatRate);
+  RuntimeInternal::ScheduleCall(this, op, delay, repeatRate);
 }
-void Component::CancelScheduledCall(const std::string& op) { Runtime::Get().CancelScheduledCall(this, &op); }
-void Component::CancelAllScheduledCalls() { Runtime::Get().CancelScheduledCall(this, nullptr); }
-bool Component::IsCallScheduled(const std::string& op) const { return Runtime::Get().IsCallScheduled(this, op); }
+void Component::CancelScheduledCall(const std::string& op) { RuntimeInternal::CancelScheduledCall(this, &op); }
+void Component::CancelAllScheduledCalls() { RuntimeInternal::CancelScheduledCall(this, nullptr); }
+bool Component::IsCallScheduled(const std::string& op) const { return RuntimeInternal::IsCallScheduled(this, op); }
 
 bool Component::CallOperation(const std::string& op, const OpArg& arg) {
   const OpInfo* info = Type().FindOp(op);
@@ -55,7 +56,7 @@ bool Component::CallOperation(const std::string& op, const OpArg& arg) {
     log::Error(Type().name + ": " + object().Path() + " has no operation named \"" + op + "\".");
     return false;
   }
-  return Runtime::Get().Guard(this, [&] { info->call(this, arg); });
+  return RuntimeInternal::Guard(this, [&] { info->call(this, arg); });
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 // The runtime: owns the scene objects, runs the frame, keeps game time, routines, scheduled calls,
 // destruction and scene loading. One per process; tests call Runtime::Reset() between cases.
+// This is what components and apps call; the bookkeeping the engine's own modules do (waking,
+// activation, routines, guarded calls) is in engine/core/runtime_internal.h.
 //
 // One frame (Step):
 //   1. input and UI pointer events (systems)      2. host messages (systems)
@@ -139,7 +141,19 @@ class Runtime {
   int targetFrameRate() const { return targetFrameRate_; }
   void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
-  // Used by components.
+  // Counts (tests and benchmarks).
+  std::size_t liveComponentCount() const { return components_.size(); }
+  std::size_t routineCount() const { return routines_.size(); }
+  std::size_t scheduledCallCount() const { return calls_.size(); }
+
+  Runtime();
+  ~Runtime();
+
+ private:
+  friend class SceneBuilder;
+  friend class RuntimeInternal;
+  // Bookkeeping: reached through RuntimeInternal (engine/core/runtime_internal.h) by the
+  // engine's own modules.
   RoutineId StartRoutine(Component* owner, Routine routine);
   void StopRoutine(RoutineId id);
   void StopRoutinesOf(const Component* owner);
@@ -159,15 +173,6 @@ class Runtime {
   /// Registers a component just added to its object; wakes it now when `wake` is set.
   void AddedComponent(Component* c, bool wake);
   void SetComponentEnabled(Component* c, bool enabled);
-  std::size_t liveComponentCount() const { return components_.size(); }
-  std::size_t routineCount() const { return routines_.size(); }
-  std::size_t scheduledCallCount() const { return calls_.size(); }
-
-  Runtime();
-  ~Runtime();
-
- private:
-  friend class SceneBuilder;
   struct RoutineEntry {
     Routine::Handle handle;
     Ref<Component> owner;

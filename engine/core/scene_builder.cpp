@@ -4,6 +4,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/platform/log.h"
+#include "engine/core/runtime_internal.h"
 
 namespace engine {
 namespace {
@@ -161,11 +162,11 @@ class Builder {
       if (o->alive()) SceneBuilder::SetBuilding(*o, false);
     }
     for (SceneObject* o : roots_) {
-      if (o->alive()) runtime_.RefreshActivation(o);
+      if (o->alive()) RuntimeInternal::RefreshActivation(o);
     }
     for (SceneObject* o : created_) {
       if (!o->alive() || !o->activeInHierarchy()) continue;
-      for (std::size_t i = 0; i < o->components().size(); ++i) runtime_.Wake(o->components()[i].get());
+      for (std::size_t i = 0; i < o->components().size(); ++i) RuntimeInternal::Wake(o->components()[i].get());
     }
   }
 

@@ -1,6 +1,7 @@
 #include "engine/core/scene_object.h"
 
 #include "engine/core/runtime.h"
+#include "engine/core/runtime_internal.h"
 
 namespace engine {
 
@@ -19,7 +20,7 @@ std::string SceneObject::Path() const {
   return path;
 }
 
-void SceneObject::SetActive(bool active) { Runtime::Get().SetObjectActive(this, active); }
+void SceneObject::SetActive(bool active) { RuntimeInternal::SetObjectActive(this, active); }
 
 Component* SceneObject::AddComponent(const TypeInfo& type) {
   if (!type.create) return nullptr;
@@ -27,10 +28,10 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
   Component* c = component.get();
   c->owner_ = this;
   components_.push_back(std::move(component));
-  Runtime::Get().AddedComponent(c, !building_);
+  RuntimeInternal::AddedComponent(c, !building_);
   return c;
 }
 
-void SceneObject::OnParentChanged() { Runtime::Get().RefreshActivation(this); }
+void SceneObject::OnParentChanged() { RuntimeInternal::RefreshActivation(this); }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/fx/particle_system.h"
+#include "engine/core/runtime_internal.h"
 
 namespace engine {
 namespace {
@@ -28,7 +29,7 @@ void FxSystem::Animate(float frameTime) {
       continue;
     }
     if (!p->isActiveAndEnabled()) continue;
-    Runtime::Get().Guard(p, [p, frameTime] { p->Step(frameTime); });
+    RuntimeInternal::Guard(p, [p, frameTime] { p->Step(frameTime); });
   }
   if (dead) {
     particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const auto& r) { return !r; }),

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/platform/log.h"
+#include "engine/core/runtime_internal.h"
 
 namespace engine {
 namespace {
@@ -143,7 +144,7 @@ void InputSystem::SetAxisInput(std::string_view axis, float value) {
 void InputSystem::PollInput(float) {
   BeginFrame();
   if (backend_) {
-    Runtime::Get().Guard(std::string("InputBackend"), [this] { backend_->Poll(*this); });
+    RuntimeInternal::Guard(std::string("InputBackend"), [this] { backend_->Poll(*this); });
   }
   // Events pushed while applying (none today) wait for the next frame.
   std::vector<InputEvent> events;

@@ -9,6 +9,7 @@
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/static_geometry.h"
 #include "engine/platform/log.h"
+#include "engine/core/runtime_internal.h"
 
 namespace engine {
 
@@ -203,7 +204,7 @@ void NavigationSystem::StepAgents(float dt) {
   for (std::size_t i = 0; i < n; ++i) {
     NavMeshAgent* a = agents_[i].get();
     if (!a || !a->isActiveAndEnabled()) continue;
-    Runtime::Get().Guard(a, [a, dt] { a->Step(dt); });
+    RuntimeInternal::Guard(a, [a, dt] { a->Step(dt); });
   }
 }
 

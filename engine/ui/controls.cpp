@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/platform/log.h"
+#include "engine/core/runtime_internal.h"
 
 namespace engine {
 
@@ -91,7 +92,7 @@ void UiEvent::Invoke(const OpArg& value, const Component& sender, const char* ev
     target->CallOperation(c.op, arg);
   }
   for (const auto& listener : listeners_now) {
-    Runtime::Get().Guard(&sender, [&] { listener(value); });
+    RuntimeInternal::Guard(&sender, [&] { listener(value); });
   }
 }
 

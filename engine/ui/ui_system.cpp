@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/platform/log.h"
+#include "engine/core/runtime_internal.h"
 
 namespace engine {
 namespace {
@@ -93,7 +94,7 @@ void UiSystem::Deliver(SceneObject* o, Fn fn) {
   std::vector<Component*> targets;
   for (const auto& c : o->components()) targets.push_back(c.get());
   for (Component* c : targets) {
-    if (IPointerHandler* h = AsHandler(c)) Runtime::Get().Guard(c, [&] { fn(*h); });
+    if (IPointerHandler* h = AsHandler(c)) RuntimeInternal::Guard(c, [&] { fn(*h); });
   }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/physics/detail/contact_events.h"
 
 #include "engine/core/runtime.h"
+#include "engine/core/runtime_internal.h"
 
 namespace engine::physics_detail {
 namespace {
@@ -158,7 +159,7 @@ void ContactEvents::Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>&
     for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
       Component* c = comps[i].get();
       if (!c->alive()) continue;
-      Runtime::Get().Guard(c, [&] { fn(*c); });
+      RuntimeInternal::Guard(c, [&] { fn(*c); });
     }
   }
 }
