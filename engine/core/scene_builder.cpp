@@ -3,8 +3,8 @@
 #include <set>
 
 #include "engine/core/runtime.h"
-#include "engine/platform/log.h"
 #include "engine/core/runtime_internal.h"
+#include "engine/platform/log.h"
 
 namespace engine {
 namespace {

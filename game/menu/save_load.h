@@ -75,7 +75,8 @@ class SaveLoad {
   static std::filesystem::path FilePath();
   /// The record in memory (tests and tools; game code uses the operations above).
   static PlayerPreferences& Record();
-  /// Replaces the record in memory with a new one (tests).
+  /// Replaces the record in memory with a new one, as at the start of the app (the reset of the
+  /// services calls it; tests call it to stand for a restart).
   static void ResetForTests();
 };
 

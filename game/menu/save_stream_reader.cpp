@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/utf8.h"
 #include "game/menu/save_stream.h"
 #include "game/menu/save_stream_format.h"
 
@@ -103,38 +104,6 @@ std::string Quote(std::string_view s) {
   return out + "\"";
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int extra;
-    uint32_t min;
-    uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, min = 0x80, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, min = 0x800, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, min = 0x10000, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - i - 1 < static_cast<std::size_t>(extra)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
-}
-
 // One member's type as the class record declares it.
 struct MemberType {
   BinaryType type = BinaryType::Primitive;
@@ -222,7 +191,7 @@ class StreamReader {
       Fail(at, std::string(what) + " is " + std::to_string(length) + " bytes long; the limit is " +
                    std::to_string(kMaxSaveTextBytes));
     std::string s(in_.substr(pos_, length));
-    if (!IsUtf8(s)) Fail(at, std::string(what) + " is not valid UTF-8");
+    if (!engine::IsValidUtf8(s)) Fail(at, std::string(what) + " is not valid UTF-8");
     pos_ += length;
     return s;
   }
