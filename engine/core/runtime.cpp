@@ -716,8 +716,13 @@ bool Runtime::ActivateScene(const std::string& name, int index, const nlohmann::
   sceneName_ = name;
   sceneIndex_ = index;
   sceneData_ = scene;
+  // The systems name the scene in their lines; a name that is no text is dropped here, once.
+  if (sceneData_.is_object() && sceneData_.contains("name") && !sceneData_["name"].is_string()) {
+    log::Error(file + ": name: expected a text; the scene is named \"" + name + "\"");
+    sceneData_.erase("name");
+  }
   sceneIds_.Clear();
-  const bool built = SceneBuilder::BuildScene(*this, scene, file);
+  const bool built = SceneBuilder::BuildScene(*this, sceneData_, file);
   // Data that is not a scene leaves an empty one: the systems see no settings sections.
   if (!built) sceneData_ = nlohmann::json::object();
   for (auto& s : systems_) s->SceneLoaded(sceneData_);

@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Recorder.speed: 1e+39 is outside the range of a 32-bit float"},
         BadCase{"position beyond the float range", R"({"objects": [{"name": "Good", "position": [0, 1e308, 0]}]})",
                 "Good: position: 1e+308 is outside the range of a 32-bit float"},
+        BadCase{"scene name that is not a text", R"({"name": [1], "objects": [{"name": "Good"}]})",
+                "test-scene: name: expected a text"},
         BadCase{"template entry that is not an object", R"({"templates": {"T": 5}, "objects": [{"name": "Good"}]})",
                 "test-scene: templates.T: must be an object definition"},
         BadCase{"name that is not a text beside a template",
