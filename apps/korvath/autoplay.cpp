@@ -11,6 +11,7 @@
 #include "engine/physics/physics.h"
 #include "game/enemies/enemy_behaviour.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/game_managers.h"
 #include "game/input/desktop_input_controller.h"
 #include "game/menu/menu_preview.h"
 #include "game/player/player_behaviour.h"
@@ -146,7 +147,9 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
   Korvath::PlayerBehaviour* player = p ? p->GetComponent<Korvath::PlayerBehaviour>() : nullptr;
   engine::Camera* camera = engine::Camera::main();
   Korvath::GameManager* manager = Korvath::GameManager::_Instance.get();
-  if (!player || !camera || !player->IsAlive() || (manager && (manager->IsGameStopped() || manager->IsGameEnded()))) {
+  const Korvath::GameManagers* levels = Korvath::GameManagers::_Instance.get();
+  const bool won = levels && levels->WinGame && levels->WinGame->activeInHierarchy();
+  if (!player || !camera || !player->IsAlive() || won || (manager && (manager->IsGameStopped() || manager->IsGameEnded()))) {
     Release(input);
     if (fromMenu_) menu_.PollRunOver(input, (player && !player->IsAlive()) || gaveUp_);
     return;

@@ -6,12 +6,17 @@
 
 #include "engine/core/runtime.h"
 #include "engine/platform/log.h"
+#include "engine/platform/prefs.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/ui_system.h"
 #include "game/bridge/add_coinyb.h"
 #include "game/bridge/buy_weapon_preview_video.h"
+#include "game/bridge/load_reward.h"
+#include "game/bridge/video_ui_manager.h"
+#include "game/bridge/win_reward.h"
 #include "game/menu/bought_weapon_preview.h"
 #include "game/menu/menu_preview.h"
+#include "game/menu/preference_keys.h"
 #include "game/menu/save_load.h"
 #include "game/menu/weapon_price.h"
 
@@ -23,6 +28,7 @@ constexpr double kSettle = 0.75;  // seconds a new menu scene is looked at befor
 constexpr int kFinger = 20;      // the pilot's finger id
 constexpr long long kLowAmmo = 60;  // bullets (magazine and spare) below which it buys more
 constexpr int kAmmoPerVisit = 3;    // at most this many ammunition purchases per shop visit
+constexpr double kVideoPatience = 4;  // seconds a reward video is waited for before the plain reward is taken
 
 bool Shown(const engine::Ref<engine::SceneObject>& o) { return o && o->activeInHierarchy(); }
 
@@ -78,8 +84,31 @@ bool MenuPilot::Click(engine::InputSystem& input, const engine::SceneObject& tar
   return true;
 }
 
+bool MenuPilot::TakeReward(engine::InputSystem& input, const engine::SceneObject& offer, const std::string& videoOp,
+                           const engine::Ref<engine::SceneObject>& plain, const std::string& plainOp) {
+  const double now = engine::Runtime::Get().realTime();
+  if (videoAskedAt_ < 0) {
+    if (engine::Button* video = FindButton(&offer, videoOp)) {
+      videoAskedAt_ = now;
+      return Click(input, video->object());
+    }
+  }
+  // The video was asked for and has not been answered: the plain reward once its control shows.
+  if ((videoAskedAt_ < 0 || now - videoAskedAt_ > kVideoPatience) && Shown(plain)) {
+    if (engine::Button* take = FindButton(plain.get(), plainOp)) return Click(input, take->object());
+  }
+  return true;
+}
+
 void MenuPilot::PollRunOver(engine::InputSystem& input, bool playerDead) {
   if (FinishClick(input) || engine::Runtime::Get().realTime() < nextActionAt_) return;
+  if (Korvath::WinReward* win = Korvath::WinReward::_Instance.get()) {
+    if (Shown(win->WinRewardUI)) {
+      TakeReward(input, *win->WinRewardUI, "WinRewardUIShiBtn", win->WinRewardUIFO, "WinRewardUIFoBtn");
+      return;
+    }
+  }
+  videoAskedAt_ = -1;
   engine::Button* way = FindButton(nullptr, "Next");
   if (!way && playerDead) way = FindButton(nullptr, "GoHomeByButton");
   if (way) Click(input, way->object());
@@ -96,6 +125,22 @@ void MenuPilot::PollMenu(engine::InputSystem& input) {
     nextActionAt_ = rt.realTime() + kSettle;
     return;
   }
+
+  // The daily reward lies over the home screen: the video, else the plain claim; then its notice.
+  if (Korvath::VideoUIManager* daily = Korvath::VideoUIManager::_Instance.get()) {
+    for (const auto* notice : {&daily->CallReceives400, &daily->CallReceives200}) {
+      if (Shown(*notice)) {
+        if (engine::Button* ok = FindButton(notice->get(), "Hide")) Click(input, ok->object());
+        return;
+      }
+    }
+    if (Shown(daily->LoadRewardGame)) {
+      const Korvath::LoadReward* panel = daily->LoadRewardGame->GetComponent<Korvath::LoadReward>();
+      TakeReward(input, *daily->LoadRewardGame, "Shi", panel ? panel->LingQu : engine::Ref<engine::SceneObject>(), "Fo");
+      return;
+    }
+  }
+  videoAskedAt_ = -1;
 
   // Offers and notices of the shop lie over the panels: deal with them first.
   if (Korvath::BuyWeaponPreviewVideo* panels = Korvath::BuyWeaponPreviewVideo::_Instance.get()) {
@@ -128,6 +173,14 @@ void MenuPilot::PollMenu(engine::InputSystem& input) {
     return;
   }
   if (Shown(menu->homePreview)) {
+    // Today's daily reward, once per run.
+    if (!dailyTried_ && engine::Prefs().GetInt(Korvath::PreferenceKeys::LoadReward, Korvath::PreferenceKeys::LoadRewardWhenAbsent) == 1) {
+      dailyTried_ = true;
+      if (engine::Button* open = FindButton(menu->homePreview.get(), "Show")) {
+        Click(input, open->object());
+        return;
+      }
+    }
     if (engine::Button* play = FindButton(menu->homePreview.get(), "LocationPreviewOn")) Click(input, play->object());
   }
 }

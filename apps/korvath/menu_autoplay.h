@@ -8,10 +8,11 @@
 // that takes a click). Shop: the most expensive weapon the cash buys, else the most expensive
 // owned one, with ammunition bought while it is low; then start, declining the weapon-trial offer
 // once its decline control shows. With no weapon owned and none affordable it watches the
-// shop's video for cash. Notices are closed, the not-enough-cash offer declined.
+// shop's video for cash. Notices are closed, the not-enough-cash offer declined. On the home screen it opens
+// the daily reward once and takes it by its video (the plain claim when no answer comes).
 //
-// In a play scene, once the run is over (the player dead, or a victory panel with its way on
-// shown) it taps the control that leads back to the menu.
+// In a play scene, once the run is over (the player dead, or the victory panel shown) it takes the
+// victory reward the same way and taps the control that leads back to the menu.
 #include <string>
 
 #include "engine/core/math.h"
@@ -43,6 +44,10 @@ class MenuPilot {
   /// Taps the object now (up in the next frame) and waits a moment before the next action.
   bool Click(engine::InputSystem& input, const engine::SceneObject& target);
   void Shop(engine::InputSystem& input);
+  /// A reward offer: its video control first; when the answer is slow in coming, the plain reward
+  /// (`plain`, bound to `plainOp`) once it shows.
+  bool TakeReward(engine::InputSystem& input, const engine::SceneObject& offer, const std::string& videoOp,
+                  const engine::Ref<engine::SceneObject>& plain, const std::string& plainOp);
 
   engine::Ref<Korvath::MenuPreview> menu_;  // the menu last seen
   bool fingerDown_ = false;
@@ -50,6 +55,8 @@ class MenuPilot {
   double nextActionAt_ = 0;
   int clicks_ = 0;
   int ammoBoughtInVisit_ = 0;
+  bool dailyTried_ = false;   // the daily reward panel was opened once
+  double videoAskedAt_ = -1;  // when the reward video of the offer on screen was asked for; -1 before
 };
 
 }  // namespace korvath_app

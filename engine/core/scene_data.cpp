@@ -19,6 +19,12 @@ const std::string& Template::name() const {
   return data_ ? data_->name : empty;
 }
 
+std::string Template::tag() const {
+  if (!data_) return {};
+  const auto it = data_->definition.find("tag");
+  return it != data_->definition.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 // ---- ids ----------------------------------------------------------------------------------------
 
 void IdTable::Add(const std::string& id, Ref<SceneObject> object, Ref<Component> component) {

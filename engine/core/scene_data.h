@@ -41,6 +41,8 @@ class Template {
   bool valid() const { return data_ != nullptr; }
   explicit operator bool() const { return valid(); }
   const std::string& name() const;
+  /// The "tag" of the definition; empty when it has none.
+  std::string tag() const;
   const Data* data() const { return data_.get(); }
   bool operator==(const Template& o) const { return data_ == o.data_; }
 

@@ -9,6 +9,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/fx/particle_system.h"
 #include "engine/platform/log.h"
+#include "game/bridge/game_player.h"
 #include "game/flow/tags.h"
 #include "game/input/input_controller.h"
 
@@ -144,9 +145,8 @@ void PlayerWeapon::Update() {
   }
 }
 
-void PlayerWeapon::SetGetBulletsButtonsShown(bool /*shown*/) {
-  // The in-game reward panel with its LeftBull and RightBull buttons arrives with the reward
-  // screens; until then there is nothing to show or hide.
+void PlayerWeapon::SetGetBulletsButtonsShown(bool shown) {
+  if (GamePlayer* buttons = GamePlayer::_Instance.get()) buttons->SetBulletButtonsShown(shown);
 }
 
 }  // namespace Korvath

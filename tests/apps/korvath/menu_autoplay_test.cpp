@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/platform/culture.h"
 #include "engine/platform/paths.h"
 #include "game/menu/save_load.h"
 #include "game/menu/save_stream.h"
@@ -46,37 +47,46 @@ class MenuAutoplayTest : public ::testing::Test {
 };
 
 TEST_F(MenuAutoplayTest, BuysTheBestGunItCanAffordCarriesItAndComesBackAfterTheRun) {
-  // Into the first run: the first-run grant of 400 buys the Ak (300), the best gun within it.
+  // Into the first run: the first-run grant of 400 and the daily reward's video (400) buy the Val
+  // (600), the best gun within them.
   const nlohmann::json r = Run("first", 20, 3);
   EXPECT_EQ(r["errors"], 0);
   EXPECT_EQ(r["scenesLoaded"], nlohmann::json({"Menu", "Play"}));
+  EXPECT_EQ(r["rewardsGranted"], nlohmann::json({400}));
   EXPECT_EQ(r["weaponsBought"], 1);
-  EXPECT_EQ(r["cashSpent"], 300);
-  EXPECT_EQ(r["cash"], 100) << "400 less the price";
+  EXPECT_EQ(r["cashSpent"], 600);
+  EXPECT_EQ(r["cash"], 200) << "800 less the price";
   ASSERT_TRUE(r["player"].is_object()) << r.dump();
-  EXPECT_EQ(r["player"]["weapon"], "Ak") << "the bought gun is shown in the play scene";
+  EXPECT_EQ(r["player"]["weapon"], "Val") << "the bought gun is shown in the play scene";
   const Korvath::PlayerPreferences saved = Saved("first");
-  EXPECT_EQ(saved.currentWeapon, "Ak");
+  EXPECT_EQ(saved.currentWeapon, "Val");
   ASSERT_EQ(saved.boughtWeapons.Count(), 1);
-  EXPECT_EQ(saved.boughtWeapons.At(0)->Tag, "Ak");
+  EXPECT_EQ(saved.boughtWeapons.At(0)->Tag, "Val");
   EXPECT_EQ(saved.boughtWeapons.At(0)->BulletsCount, 60);
   EXPECT_EQ(saved.boughtWeapons.At(0)->BulletsInMagazine, 15);
   EXPECT_EQ(saved.currentScene, 1);
 
   // A player with an empty gun, no cash for ammunition and a host that never answers the bullet
-  // video makes no kill: after a minute the bot pauses and goes home, and on into the next run.
+  // video makes no kill: each run ends and the bot goes home and on into the next run.
   const fs::path data = dir_ / "empty";
   fs::create_directories(data);
   Korvath::PlayerPreferences empty;
   empty.currentWeapon = "Ak";
   empty.boughtWeapons.Add(std::make_shared<Korvath::WeaponInf>(std::string("Ak"), 0, 0));
   engine::WriteFileAtomically(data / "playerPreferences.pf", Korvath::EncodePlayerPreferences(empty));
-  engine::WriteFileAtomically(data / "prefs.json", R"({"ints": {"first1": 5, "UnlockLeve": 1}})");
+  // Today's daily reward already taken (the run's culture is the default one).
+  const std::string today = engine::CurrentCulture().LongDate(engine::Today());
+  engine::WriteFileAtomically(data / "prefs.json", nlohmann::json({{"ints", {{"first1", 5}, {"UnlockLeve", 1}, {"LoadReward", 2}}},
+                                                                  {"strings", {{"AllDay", "/" + today}}}})
+                                                        .dump());
   engine::WriteFileAtomically(dir_ / "host.txt", "video 6 never\n");
   const nlohmann::json longer = Run("empty", 70, 3, " --host '" + (dir_ / "host.txt").string() + "'");
   EXPECT_EQ(longer["errors"], 0);
   EXPECT_EQ(longer["kills"], 0);
-  EXPECT_EQ(longer["scenesLoaded"], nlohmann::json({"Menu", "Play", "Menu", "Play"})) << longer.dump();
+  // Each run ends (given up, or the player shot by the level's soldiers) and the next one follows.
+  const nlohmann::json& scenes = longer["scenesLoaded"];
+  ASSERT_GE(scenes.size(), 4u) << longer.dump();
+  for (std::size_t i = 0; i < scenes.size(); ++i) EXPECT_EQ(scenes[i], i % 2 == 0 ? "Menu" : "Play") << i;
   EXPECT_EQ(longer["weaponsBought"], 0);
   EXPECT_EQ(longer["cashSpent"], 0);
 }

@@ -1,0 +1,57 @@
+// The whole game by `korvath sim --scene Menu --autoplay` from a fresh data directory: the bot
+// takes the daily reward, buys a gun, plays level 1 until it is won, takes the victory video's
+// 600, and Next brings the menu back on the level list with level 2 unlocked.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/platform/paths.h"
+#include "game/menu/save_stream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LevelsAutoplayTest, WinsLevelOneTakesTheVictoryRewardAndComesBackToTheLevelList) {
+  char pattern[] = "/tmp/korvath-levels-autoplay-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const fs::path data = dir / "data", report = dir / "report.json", out = dir / "out.txt";
+  const std::string cmd = std::string("'") + KORVATH_BINARY + "' sim --scene Menu --autoplay --seed 3 --seconds 150 --data-dir '" +
+                          data.string() + "' --report '" + report.string() + "' >'" + out.string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  const std::string log = engine::ReadFile(out);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+  const nlohmann::json r = nlohmann::json::parse(engine::ReadFile(report));
+
+  EXPECT_EQ(r["errors"], 0) << log;
+  ASSERT_FALSE(r["levelsWon"].empty()) << r.dump();
+  EXPECT_EQ(r["levelsWon"][0], 1);
+  EXPECT_GE(r["unlocked"].get<int>(), 2);
+  const auto& rewards = r["rewardsGranted"];
+  EXPECT_NE(std::find(rewards.begin(), rewards.end(), 600), rewards.end()) << "the victory video's reward: " << rewards.dump();
+  const Korvath::PlayerPreferences saved =
+      Korvath::DecodePlayerPreferences(engine::ReadFile(data / "playerPreferences.pf"));
+  EXPECT_EQ(saved.cash, r["cash"]) << "every reward is in the saved cash";
+
+  // After the victory, Next opened the menu on the level list, where level 2 now takes a tap.
+  const std::size_t won = log.find("胜利");
+  ASSERT_NE(won, std::string::npos);
+  const std::size_t next = log.find("taps Canvas/WinPanel/Reward600/Ok", won);
+  ASSERT_NE(next, std::string::npos) << log.substr(won, 2000);
+  const std::size_t after = log.find("Autoplay: taps", next + 1);
+  ASSERT_NE(after, std::string::npos);
+  const std::string levelTwo = "Autoplay: taps Canvas/Locations/Levels/Content/Level2";
+  EXPECT_EQ(log.compare(after, levelTwo.size(), levelTwo), 0) << log.substr(after, 200);
+
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace

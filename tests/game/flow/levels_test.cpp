@@ -1,0 +1,225 @@
+// The levels: the set-up of the chosen level, the victory check and the unlocking, the level
+// list, the pictures, the start-up cover, and the reward panels of the menu and the play scene.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/ui/controls.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+#include "game/bridge/game_player.h"
+#include "game/bridge/load_reward.h"
+#include "game/bridge/win_reward.h"
+#include "game/flow/enemies_num.h"
+#include "game/flow/game_managers.h"
+#include "game/menu/preference_keys.h"
+#include "tests/game/menu/menu_test_support.h"
+
+namespace Korvath {
+namespace {
+
+namespace Keys = PreferenceKeys;
+
+class LevelsTest : public korvath_test::MenuTest {
+ protected:
+  int HostCalls(const std::string& method, const std::string& arg = "") {
+    return static_cast<int>(std::count_if(host_->calls().begin(), host_->calls().end(), [&](const auto& c) {
+      return c.method == method && (arg.empty() || c.arg == arg);
+    }));
+  }
+  bool Shown(const std::string& path) {
+    engine::SceneObject* o = engine::UiSystem::FindByPath(path);
+    return o && o->activeInHierarchy();
+  }
+  void Press(const std::string& path) {
+    engine::SceneObject* o = engine::UiSystem::FindByPath(path);
+    ASSERT_NE(o, nullptr) << path;
+    o->GetComponent<engine::Button>()->Press();
+    Frames(1);
+  }
+};
+
+// The victory check on its own: a bridge, the level set-up with its panel, an empty enemy parent.
+constexpr const char* kVictory = R"({"objects": [
+  {"name": "UIData", "components": [{"type": "UIData"}]},
+  {"name": "Levels", "components": [{"type": "GameManagers", "WinGame": "#win"}]},
+  {"name": "Win", "id": "win", "active": false},
+  {"name": "Enemies", "components": [{"type": "EnemiesNum"}], "children": [{"name": "Soldier"}]}
+]})";
+
+TEST_F(LevelsTest, VictoryUnlocksTheNextLevelOnlyWhenTheHighestWasWon) {
+  struct Case {
+    int level, unlocked, stored;
+  };
+  for (const Case& c : {Case{2, 2, 3}, Case{1, 3, 3}, Case{5, 5, 6}, Case{0, 1, 1}}) {
+    SCOPED_TRACE(c.level);
+    rt().Reset();
+    prefs().SetInt(Keys::UnlockLeve, c.unlocked);
+    Load(kVictory);
+    Frames(2);
+    bridge()->TheCurrentlevel = c.level;
+    const engine::Ref<engine::SceneObject> win = Get<GameManagers>("Levels")->WinGame;
+    ASSERT_TRUE(win);
+    EXPECT_FALSE(win->activeSelf()) << "an enemy is left";
+    rt().DestroyNow(Find("Soldier"));
+    Frames(1);
+    EXPECT_TRUE(win->activeSelf());
+    EXPECT_EQ(prefs().GetInt(Keys::UnlockLeve), c.stored);
+    EXPECT_FALSE(Get<EnemiesNum>("Enemies")->isbool);
+    // Declared once: a new child and its removal change nothing.
+    rt().CreateObject("Late", &Find("Enemies")->transform());
+    Frames(1);
+    rt().DestroyNow(Find("Late"));
+    Frames(2);
+    EXPECT_EQ(prefs().GetInt(Keys::UnlockLeve), c.stored);
+  }
+  EXPECT_EQ(log_->Count("胜利"), 4u);
+  EXPECT_EQ(HostCalls("TableScreenAd"), 4);
+}
+
+constexpr const char* kList = R"({"objects": [
+  {"name": "UIData", "components": [{"type": "UIData"}]},
+  {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "RectTransform"}], "children": [
+    {"name": "Content", "components": [{"type": "RectTransform", "id": "content", "anchoredPosition": [418, -1.2]}], "children": [
+      {"name": "L2", "id": "l2", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "Button", "enabled": false}], "children": [{"name": "Lock", "components": [{"type": "RectTransform"}]}]},
+      {"name": "L3", "id": "l3", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "Button", "enabled": false}], "children": [{"name": "Lock", "components": [{"type": "RectTransform"}]}]},
+      {"name": "L4", "id": "l4", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "Button", "enabled": false}], "children": [{"name": "Lock", "components": [{"type": "RectTransform"}]}]},
+      {"name": "L5", "id": "l5", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "Button", "enabled": false}], "children": [{"name": "Lock", "components": [{"type": "RectTransform"}]}]}
+    ]},
+    {"name": "List", "components": [{"type": "Leve", "Leve2": "#l2", "Leve3": "#l3", "Leve4": "#l4", "Leve5": "#l5", "Bgtransform": "#content"}]}
+  ]}
+]})";
+
+TEST_F(LevelsTest, TheLevelListUnlocksUpToTheStoredCount) {
+  struct Case {
+    int unlocked;
+    int open;  // levels 2..open take a tap
+    float x;
+  };
+  for (const Case& c : {Case{1, 1, 418}, Case{2, 2, 418}, Case{3, 3, 42}, Case{4, 4, -318}, Case{6, 5, -694}, Case{-7, 1, 418}}) {
+    SCOPED_TRACE(c.unlocked);
+    rt().Reset();
+    prefs().SetInt(Keys::UnlockLeve, c.unlocked);
+    prefs().SetInt(Keys::First1, 5);
+    Load(kList);
+    Frames(3);  // the bridge reads the store; the list's second pass runs 0.01 s after activation
+    engine::SceneObject* list = Find("List");
+    list->SetActive(false);
+    list->SetActive(true);
+    Frames(2);
+    for (int level = 2; level <= 5; ++level) {
+      engine::SceneObject* b = Find("L" + std::to_string(level));
+      EXPECT_EQ(b->GetComponent<engine::Button>()->enabled(), level <= c.open) << level;
+      EXPECT_EQ(b->transform().GetChild(0)->object().activeSelf(), level > c.open) << level;
+    }
+    EXPECT_FLOAT_EQ(Get<engine::RectTransform>("Content")->anchoredPosition.x, c.x);
+  }
+}
+
+TEST_F(LevelsTest, TheStartCoverTellsTheHostAfterTwoSecondsAndHidesAfterThree) {
+  Load(R"({"objects": [{"name": "UIData", "components": [{"type": "UIData"}]},
+    {"name": "Cover", "id": "cover"}, {"name": "Start", "components": [{"type": "LoadingBG", "BG": "#cover"}]}]})");
+  const engine::Ref<engine::SceneObject> cover = Find("Cover");
+  Run(1.95);
+  EXPECT_EQ(HostCalls("JavaStar"), 0);
+  Run(0.1);
+  EXPECT_EQ(HostCalls("JavaStar"), 1);
+  EXPECT_TRUE(cover->activeSelf());
+  Run(1.0);
+  EXPECT_FALSE(cover->activeSelf());
+}
+
+TEST_F(LevelsTest, LevelTwoPlacesThePlayerShowsItsPictureAndTheVictoryPanelPays) {
+  ASSERT_TRUE(rt().LoadScene("Play"));
+  bridge()->TheCurrentlevel = 2;
+  engine::SceneObject* player = Find("Player");
+  const float height = player->transform().position().y;
+  Frames(2);
+  const engine::Vec3 at = player->transform().position();
+  EXPECT_NEAR(at.x, -15, 0.05);
+  EXPECT_NEAR(at.z, 100, 0.05);
+  EXPECT_NEAR(at.y, height, 0.05);
+  engine::SceneObject* content = Find("Level2");
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(Find("Level1"), nullptr);
+  EXPECT_TRUE(Shown("Canvas/HUD/LevelPicture/Level2"));
+  EXPECT_FALSE(Shown("Canvas/HUD/LevelPicture/Level1"));
+  EXPECT_EQ(engine::UiSystem::FindByPath("Canvas/HUD/GrenadeCount")->GetComponent<engine::Text>()->text, "1");
+
+  // Out of grenades: both grenade buttons; the host's grenades hide them on the next frame.
+  prefs().SetInt(Keys::Grenade, 0);
+  Frames(1);
+  EXPECT_TRUE(Shown("Canvas/HUD/RewardButtons/LeftGrenade"));
+  EXPECT_TRUE(Shown("Canvas/HUD/RewardButtons/RightGrenade"));
+  Press("Canvas/HUD/RewardButtons/LeftGrenade");
+  EXPECT_EQ(HostCalls("ShowViseo", "5"), 1);
+  bridge()->CallGrenade();
+  Frames(1);
+  EXPECT_FALSE(Shown("Canvas/HUD/RewardButtons/LeftGrenade"));
+  EXPECT_EQ(engine::UiSystem::FindByPath("Canvas/HUD/GrenadeCount")->GetComponent<engine::Text>()->text, "3");
+  Press("Canvas/HUD/RewardButtons/HealthVideo");
+  EXPECT_EQ(HostCalls("ShowViseo", "7"), 1);
+
+  // The level's soldiers gone: the victory panel, its decline control one second later.
+  engine::Transform& enemies = Find("Enemies")->transform();
+  while (enemies.childCount() > 0) rt().DestroyNow(&enemies.GetChild(0)->object());
+  Frames(2);
+  ASSERT_TRUE(Shown("Canvas/WinPanel/Offer"));
+  EXPECT_FALSE(Shown("Canvas/WinPanel/Offer/Decline"));
+  Run(1.1);
+  EXPECT_TRUE(Shown("Canvas/WinPanel/Offer/Decline"));
+  const int32_t cash = SaveLoad::PlayerCash();
+  Press("Canvas/WinPanel/Offer/Video");
+  EXPECT_EQ(HostCalls("ShowViseo", "8"), 1);
+  bridge()->CallWin600();
+  EXPECT_EQ(SaveLoad::PlayerCash(), cash + 600);
+  EXPECT_TRUE(Shown("Canvas/WinPanel/Reward600"));
+  EXPECT_FALSE(Shown("Canvas/WinPanel/Offer"));
+  bridge()->CallWin300();  // a second answer grants again, once
+  EXPECT_EQ(SaveLoad::PlayerCash(), cash + 900);
+  EXPECT_EQ(log_->ErrorCount(), 0u);
+}
+
+TEST_F(LevelsTest, TheDailyRewardIsTakenOncePerDayAndPaysOncePerAnswer) {
+  LoadMenu();
+  const int32_t cash = SaveLoad::PlayerCash();
+  Press("Canvas/Home/DailyReward");
+  ASSERT_TRUE(Shown("Canvas/DailyReward"));
+  EXPECT_FALSE(Shown("Canvas/DailyReward/Claim"));
+  Run(4.4);
+  EXPECT_FALSE(Shown("Canvas/DailyReward/Claim")) << "the plain claim waits 4.5 s";
+  Run(0.2);
+  ASSERT_TRUE(Shown("Canvas/DailyReward/Claim"));
+  Press("Canvas/DailyReward/Claim");
+  EXPECT_EQ(SaveLoad::PlayerCash(), cash + 200);
+  EXPECT_FALSE(Shown("Canvas/DailyReward"));
+  EXPECT_TRUE(Shown("Canvas/Daily200"));
+  EXPECT_EQ(prefs().GetInt(Keys::LoadReward), 2);
+
+  Press("Canvas/Home/DailyReward");  // the same day again: it hides at once
+  EXPECT_FALSE(Shown("Canvas/DailyReward"));
+
+  // A late answer of the video still pays, once per answer.
+  bridge()->CallLoadAwardSucceed();
+  EXPECT_EQ(SaveLoad::PlayerCash(), cash + 600);
+  EXPECT_TRUE(Shown("Canvas/Daily400"));
+  bridge()->CallLoadAwardLoser();
+  EXPECT_EQ(SaveLoad::PlayerCash(), cash + 800);
+
+  // The next day the panel is offered again; its video is asked for and the day counts as taken.
+  engine::SetTodayForTests(std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{25}});
+  rt().Reset();
+  LoadMenu();
+  EXPECT_EQ(prefs().GetInt(Keys::LoadReward), 1);
+  Press("Canvas/Home/DailyReward");
+  ASSERT_TRUE(Shown("Canvas/DailyReward"));
+  Press("Canvas/DailyReward/Video");
+  EXPECT_EQ(prefs().GetInt(Keys::LoadReward), 2);
+  EXPECT_TRUE(Shown("Canvas/DailyReward")) << "the panel waits for the answer";
+  EXPECT_EQ(log_->ErrorCount(), 0u);
+}
+
+}  // namespace
+}  // namespace Korvath
