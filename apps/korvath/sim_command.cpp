@@ -16,6 +16,7 @@
 #include "apps/korvath/maze_run.h"
 #include "apps/korvath/run_report.h"
 #include "engine/core/runtime.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/input_timeline.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr const char* kUsage =
     "sim --scene NAME [--input FILE | --autoplay] [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME] "
-    "[--report FILE] [--host FILE] [--cheats]";
+    "[--report FILE] [--host FILE] [--record FILE] [--cheats]";
 
 /// The timeline file as given, else relative to the content directory (data/).
 std::filesystem::path TimelinePath(const std::string& given) {
@@ -63,6 +64,7 @@ int RunSim(const std::vector<std::string>& input) {
   bool cheats = false;
   std::string reportFile;
   std::string hostFile;
+  std::string recordFile;
   double seconds = 10;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string value;
@@ -79,6 +81,8 @@ int RunSim(const std::vector<std::string>& input) {
       cheats = true;
     } else if (args[i] == "--host") {
       if (!TakeValue(args, i, hostFile)) return 2;
+    } else if (args[i] == "--record") {
+      if (!TakeValue(args, i, recordFile)) return 2;
     } else if (args[i] == "--report") {
       if (!TakeValue(args, i, reportFile)) return 2;
     } else if (args[i] == "--seconds") {
@@ -140,6 +144,8 @@ int RunSim(const std::vector<std::string>& input) {
   if (!ApplyMazeSeed(common.seed)) return 2;
   if (timeline) engine::InputSystem::Get().SetBackend(std::make_unique<engine::ScriptedInputBackend>(std::move(*timeline)));
   const AutoplayBot* bot = autoplay ? &InstallAutoplay() : nullptr;
+  engine::InputRecorder recorder;
+  if (!recordFile.empty()) recorder.Attach();
 
   constexpr float kFrame = 1.0f / 60.0f;
   const auto frames = static_cast<long long>(std::llround(seconds * 60.0));
@@ -154,6 +160,15 @@ int RunSim(const std::vector<std::string>& input) {
     engine::Prefs().Save();
   } catch (const std::exception& e) {
     engine::log::Error(std::string("PreferenceStore: ") + e.what());
+  }
+  if (!recordFile.empty()) {
+    engine::InputRecorder::Detach();
+    try {
+      recorder.Save(recordFile);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvath sim: --record: %s\n", e.what());
+      return 1;
+    }
   }
   std::printf("summary: scene %s, frames %lld, game time %.3f s, wall time %.3f s%s%s\n", rt.activeSceneName().c_str(),
               done, rt.gameTime(), wall, bot ? bot->SummaryText().c_str() : "", PlayerSummaryText().c_str());

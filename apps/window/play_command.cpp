@@ -37,6 +37,7 @@
 #include "engine/audio/audio_device.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/input_timeline.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
@@ -60,7 +61,7 @@ namespace {
 
 constexpr const char* kUsage =
     "play [--scene NAME] [--touch] [--window WxH] [--fullscreen] [--input FILE] [--seconds S --screenshot FILE] "
-    "[--timedemo FILE] [--gles] [--no-shadows] [--data-dir DIR] [--culture NAME] [--seed N] [--log FILE] [--report FILE] [--cheats]";
+    "[--timedemo FILE] [--gles] [--no-shadows] [--data-dir DIR] [--culture NAME] [--seed N] [--log FILE] [--report FILE] [--record FILE] [--cheats]";
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 constexpr float kFixedFrame = 1.0f / 60.0f;
 
@@ -73,6 +74,7 @@ struct PlayOptions {
   std::optional<double> seconds;
   std::string screenshot;
   std::string report;
+  std::string record;
   bool cheats = false;
   std::string timedemo;  // a timeline played at fixed steps, with frame figures at the end
   bool gles = false;
@@ -132,6 +134,8 @@ int ParsePlay(std::vector<std::string>& args, PlayOptions& o) {
       if (!TakeValue(args, i, o.screenshot)) return 2;
     } else if (a == "--report") {
       if (!TakeValue(args, i, o.report)) return 2;
+    } else if (a == "--record") {
+      if (!TakeValue(args, i, o.record)) return 2;
     } else if (a == "--cheats") {
       o.cheats = true;
     } else if (a == "--timedemo") {
@@ -351,6 +355,9 @@ int RunPlay(const std::vector<std::string>& input) {
     engine::InputSystem::Get().SetBackend(std::make_unique<engine::ScriptedInputBackend>(std::move(*timeline)));
   }
 
+  engine::InputRecorder recorder;
+  if (!o.record.empty()) recorder.Attach();
+
   engine::sdl::EventTranslator translator(o.touch);
   translator.SetSizes(winW, winH, drawW, drawH);
   const long long frames = o.seconds ? static_cast<long long>(std::llround(*o.seconds * 60.0)) : -1;
@@ -463,6 +470,15 @@ int RunPlay(const std::vector<std::string>& input) {
     std::fflush(stdout);
   }
   if (report && !report->Write(done)) rc = 1;
+  if (!o.record.empty()) {
+    engine::InputRecorder::Detach();
+    try {
+      recorder.Save(o.record);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvath play: --record: %s\n", e.what());
+      rc = 1;
+    }
+  }
   try {
     engine::Prefs().Save();
   } catch (const std::exception& e) {

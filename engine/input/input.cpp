@@ -32,6 +32,14 @@ std::vector<AxisSettings> DefaultAxes() {
   axes[2].source = AxisSettings::Source::MouseX;
   axes[3].name = "Mouse Y";
   axes[3].source = AxisSettings::Source::MouseY;
+  // The game controller's sticks and triggers: analogue only, without key smoothing (the game
+  // applies their dead zones).
+  for (const char* pad : {kPadLeftX, kPadLeftY, kPadRightX, kPadRightY, kPadLeftTrigger, kPadRightTrigger}) {
+    AxisSettings a;
+    a.name = pad;
+    a.dead = 0;
+    axes.push_back(a);
+  }
   return axes;
 }
 
@@ -141,7 +149,10 @@ void InputSystem::PollInput(float) {
   // Events pushed while applying (none today) wait for the next frame.
   std::vector<InputEvent> events;
   events.swap(queue_);
-  for (const InputEvent& e : events) Apply(e);
+  for (const InputEvent& e : events) {
+    if (observer_) observer_(e);
+    Apply(e);
+  }
   touches_.clear();
   for (const TouchState& t : touchStates_) touches_.push_back(t.touch);
   UpdateAxes(Runtime::Get().unscaledFrameTime());
@@ -191,6 +202,19 @@ Vec2 FiniteClamped(Vec2 v, float limit) {
 void InputSystem::Apply(const InputEvent& raw) {
   using Kind = InputEvent::Kind;
   InputEvent e = raw;
+  // The device the player used last: the controller's keys and axes, or anything else. A controller
+  // plugged in or out is not a use of it.
+  if (e.kind == Kind::Axis) {
+    if (e.axis.starts_with("Pad ")) {
+      if (std::fabs(e.value) > kPadActivity) lastDevice_ = InputDevice::Gamepad;
+    } else {
+      lastDevice_ = InputDevice::KeyboardMouse;
+    }
+  } else if (e.kind == Kind::KeyDown) {
+    if (e.key != KeyCode::PadConnected) lastDevice_ = IsPadKey(e.key) ? InputDevice::Gamepad : InputDevice::KeyboardMouse;
+  } else if (e.kind != Kind::KeyUp && e.kind != Kind::MouseMove) {
+    lastDevice_ = InputDevice::KeyboardMouse;
+  }
   e.point = FiniteClamped(raw.point, e.kind == Kind::MouseDelta ? kMaxMouseDeltaPerFrame : kMaxPointerCoordinate);
   switch (e.kind) {
     case Kind::KeyDown:
@@ -286,6 +310,7 @@ void InputSystem::Apply(const InputEvent& raw) {
         return;
       }
       float v = std::isfinite(e.value) ? Clamp(e.value, -1.0f, 1.0f) : 0.0f;
+      axisState_.resize(axes_.size());  // axes may be added before the first frame's update
       axisState_[a].analogue = std::fabs(v) < axes_[a].dead ? 0.0f : v;
       return;
     }

@@ -14,6 +14,9 @@
 //   "Vertical"    keys W / UpArrow (+1) and S / DownArrow (-1)
 //   "Mouse X"     horizontal mouse movement this frame in pixels x 0.1 (right +)
 //   "Mouse Y"     vertical mouse movement this frame in pixels x 0.1 (up +)
+//   "Pad Left X", "Pad Left Y", "Pad Right X", "Pad Right Y"
+//                 the game controller's sticks, -1..1 (right +, up +), as the device reports them
+//   "Pad Left Trigger", "Pad Right Trigger"   its triggers, 0..1
 // The key axes are smoothed in GetAxis: the value moves towards the keys' target at
 // `sensitivity` (3) units per second, falls back to 0 at `gravity` (3) per second when no key is
 // held, and snaps to 0 first when the target reverses. GetAxisRaw gives -1, 0 or 1. An analogue
@@ -21,6 +24,7 @@
 // magnitude is larger than the keys' value. Smoothing runs on real frame time, so it also works
 // while the game is paused. The mouse axes are the same in both calls.
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,6 +49,19 @@ struct Touch {
 };
 
 enum class CursorLockMode { None, Locked, Confined };
+
+/// The kind of device the player used last (prompts name its buttons).
+enum class InputDevice { KeyboardMouse, Gamepad };
+
+inline constexpr const char* kPadLeftX = "Pad Left X";
+inline constexpr const char* kPadLeftY = "Pad Left Y";
+inline constexpr const char* kPadRightX = "Pad Right X";
+inline constexpr const char* kPadRightY = "Pad Right Y";
+inline constexpr const char* kPadLeftTrigger = "Pad Left Trigger";
+inline constexpr const char* kPadRightTrigger = "Pad Right Trigger";
+/// A stick or trigger moved farther than this counts as a use of the controller (a resting stick
+/// drifts a little).
+inline constexpr float kPadActivity = 0.3f;
 
 /// A device event. Pushed by backends and tests; applied at the next input phase.
 struct InputEvent {
@@ -116,6 +133,8 @@ class InputSystem : public System {
   /// Replaces the device backend (owned); nullptr removes it.
   void SetBackend(std::unique_ptr<InputBackend> backend) { backend_ = std::move(backend); }
   InputBackend* backend() const { return backend_.get(); }
+  /// Called with every event as it is applied, in order (a recorder); an empty function removes it.
+  void SetEventObserver(std::function<void(const InputEvent&)> observer) { observer_ = std::move(observer); }
 
   // ---- reading -------------------------------------------------------------------------------
   bool GetKey(KeyCode key) const { return Index(key) >= 0 && held_[Index(key)]; }
@@ -141,6 +160,9 @@ class InputSystem : public System {
   const std::vector<Touch>& touches() const { return touches_; }
   /// This frame's pointer downs, moves and ups in arrival order (the UI routes them).
   const std::vector<PointerInput>& pointerEvents() const { return pointers_; }
+
+  /// The device of the last key, button, stick or mouse movement (keyboard and mouse at first).
+  InputDevice lastDevice() const { return lastDevice_; }
 
   /// Cursor state for the window: locked at the centre, and shown or hidden.
   CursorLockMode cursorLockState() const { return lockState_; }
@@ -173,6 +195,7 @@ class InputSystem : public System {
   TouchState* FindTouch(int fingerId);
 
   std::unique_ptr<InputBackend> backend_;
+  std::function<void(const InputEvent&)> observer_;
   std::vector<InputEvent> queue_;
   std::array<bool, kKeyCodeCount> held_{}, down_{}, up_{};
   Vec2 mousePosition_;
@@ -183,6 +206,7 @@ class InputSystem : public System {
   std::vector<PointerInput> pointers_;
   std::vector<AxisSettings> axes_;
   std::vector<AxisState> axisState_;
+  InputDevice lastDevice_ = InputDevice::KeyboardMouse;
   CursorLockMode lockState_ = CursorLockMode::None;
   bool cursorVisible_ = true;
   mutable std::set<std::string, std::less<>> reported_;  // unknown names already logged

@@ -39,6 +39,18 @@ bool KeyFromName(std::string_view name, KeyCode& out) {
   return true;
 }
 
+const std::string& KeyLabel(KeyCode key) {
+  static const std::unordered_map<KeyCode, std::string> labels{
+      {KeyCode::PadSouth, "A"},          {KeyCode::PadEast, "B"},         {KeyCode::PadWest, "X"},
+      {KeyCode::PadNorth, "Y"},          {KeyCode::PadBack, "Back"},      {KeyCode::PadStart, "Start"},
+      {KeyCode::PadLeftStick, "LS"},     {KeyCode::PadRightStick, "RS"},  {KeyCode::PadLeftShoulder, "LB"},
+      {KeyCode::PadRightShoulder, "RB"}, {KeyCode::PadDpadUp, "D-pad up"}, {KeyCode::PadDpadDown, "D-pad down"},
+      {KeyCode::PadDpadLeft, "D-pad left"}, {KeyCode::PadDpadRight, "D-pad right"},
+      {KeyCode::PadLeftTrigger, "LT"},   {KeyCode::PadRightTrigger, "RT"}};
+  auto it = labels.find(key);
+  return it != labels.end() ? it->second : KeyName(key);
+}
+
 void FieldCodec<KeyCode>::Read(const nlohmann::json& v, KeyCode& out, LoadContext& ctx) {
   if (!v.is_string()) detail::TypeMismatch(v, "a key text such as \"Space\"");
   if (!KeyFromName(v.get<std::string>(), out)) ctx.Error("there is no key named \"" + v.get<std::string>() + "\"");

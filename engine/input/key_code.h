@@ -2,6 +2,9 @@
 // Keys of the keyboard (and the three mouse buttons as keys), named by their key texts:
 // "LeftShift", "Space", "R", "Escape", "UpArrow", "Alpha1", "F1", "Mouse0", ...
 // Scene data writes a key field as its text: "jumpKeyCode": "Space".
+// The game controller's buttons are keys too ("PadSouth" is the bottom face button, "PadRightTrigger"
+// the right trigger pulled past half-way), and "PadConnected" is held while a controller is plugged
+// in: its release is the controller going away.
 #include <string>
 #include <string_view>
 
@@ -21,7 +24,10 @@ namespace engine {
   X(Keypad9) X(KeypadEnter) X(KeypadPlus) X(KeypadMinus)                                                \
   X(Minus) X(Equals) X(Comma) X(Period) X(Slash) X(Backslash) X(Semicolon) X(Quote) X(LeftBracket)      \
   X(RightBracket) X(BackQuote)                                                                          \
-  X(Mouse0) X(Mouse1) X(Mouse2)
+  X(Mouse0) X(Mouse1) X(Mouse2)                                                                         \
+  X(PadSouth) X(PadEast) X(PadWest) X(PadNorth) X(PadBack) X(PadStart) X(PadLeftStick) X(PadRightStick) \
+  X(PadLeftShoulder) X(PadRightShoulder) X(PadDpadUp) X(PadDpadDown) X(PadDpadLeft) X(PadDpadRight)     \
+  X(PadLeftTrigger) X(PadRightTrigger) X(PadConnected)
 
 enum class KeyCode : int {
 #define KORVATH_KEY_ENUM(name) name,
@@ -37,6 +43,10 @@ const std::string& KeyName(KeyCode key);
 /// The key whose text is exactly `name` (case-sensitive); false when there is none.
 bool KeyFromName(std::string_view name, KeyCode& out);
 /// Mouse button 0, 1, 2 (left, right, middle) as the keys Mouse0..Mouse2.
+/// A game controller key (PadSouth .. PadConnected).
+inline bool IsPadKey(KeyCode key) { return key >= KeyCode::PadSouth && key <= KeyCode::PadConnected; }
+/// The label printed on a standard controller for a pad key ("A", "RB", "Start"); KeyName otherwise.
+const std::string& KeyLabel(KeyCode key);
 inline KeyCode MouseButtonKey(int button) { return static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button); }
 
 template <>

@@ -21,6 +21,21 @@ KORVATH_REGISTER(DesktopInputController) {
       .Field("crouchKeyCode", &DesktopInputController::crouchKeyCode)
       .Field("carBrakeKeyCode", &DesktopInputController::carBrakeKeyCode)
       .Field("useKeyCode", &DesktopInputController::useKeyCode)
+      .Field("padJumpKeyCode", &DesktopInputController::padJumpKeyCode)
+      .Field("padCrouchKeyCode", &DesktopInputController::padCrouchKeyCode)
+      .Field("padReloadKeyCode", &DesktopInputController::padReloadKeyCode)
+      .Field("padUseKeyCode", &DesktopInputController::padUseKeyCode)
+      .Field("padGrenadeKeyCode", &DesktopInputController::padGrenadeKeyCode)
+      .Field("padStopGameKeyCode", &DesktopInputController::padStopGameKeyCode)
+      .Field("padRunKeyCode", &DesktopInputController::padRunKeyCode)
+      .Field("padMoveDeadZone", &DesktopInputController::padMoveDeadZone)
+      .Field("padLookDeadZone", &DesktopInputController::padLookDeadZone)
+      .Field("padRunThreshold", &DesktopInputController::padRunThreshold)
+      .Field("padLookSpeed", &DesktopInputController::padLookSpeed)
+      .Field("padLookCurve", &DesktopInputController::padLookCurve)
+      .Field("padScopedLookFactor", &DesktopInputController::padScopedLookFactor)
+      .Field("padInvertX", &DesktopInputController::padInvertX)
+      .Field("padInvertY", &DesktopInputController::padInvertY)
       .Field("availableCarText", &DesktopInputController::availableCarText)
       .Op("GameResumed", &DesktopInputController::GameResumed)
       .Op("GameStopped", &DesktopInputController::GameStopped)
@@ -93,12 +108,14 @@ void DesktopInputController::UpdateVariables() {
   }
 
   if (GetKeyDown(useKeyCode)) isUsePressed = true;
+  ReadGamepad();
 }
 
 void DesktopInputController::ShowAvailableCarUI() {
   InputController::ShowAvailableCarUI();
   if (engine::Text* label = availableCarText.get()) {
-    label->text = "Press " + engine::KeyName(useKeyCode) + " to get in";
+    const bool pad = engine::InputSystem::Get().lastDevice() == engine::InputDevice::Gamepad;
+    label->text = "Press " + (pad ? engine::KeyLabel(padUseKeyCode) : engine::KeyName(useKeyCode)) + " to get in";
   } else if (FirstReport("noCarText")) {
     engine::log::Error("DesktopInputController: availableCarText is not set on " + object().Path() +
                        "; the get-in prompt has no text.");
@@ -119,9 +136,12 @@ void DesktopInputController::StopResume() {
   }
 }
 
-void DesktopInputController::PlayerGetInCar() { DisappearAvailableCarUI(); }
+void DesktopInputController::PlayerGetInCar() {
+  DisappearAvailableCarUI();
+  driving_ = true;
+}
 
-void DesktopInputController::PlayerGetOutCar() {}
+void DesktopInputController::PlayerGetOutCar() { driving_ = false; }
 
 // The cursor is handled by StopResume, so that it follows the key even when the manager refuses.
 void DesktopInputController::GameResumed() {}

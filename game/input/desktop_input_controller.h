@@ -2,6 +2,12 @@
 // Keyboard and mouse controls: the named axes walk and drive, the mouse looks and fires, and
 // configurable keys raise the action requests. The cursor is locked and hidden while playing and
 // freed while paused or after the game ended; the get-in prompt names the use key.
+//
+// A game controller plays alongside: the left stick walks (running past `padRunThreshold` or with
+// the stick clicked), the right stick looks, the right trigger fires and the left one scopes; in a
+// car the left stick steers, the right trigger drives and the left one brakes. Its buttons are the
+// pad key fields. Unplugging the controller pauses a running game. The get-in prompt names the
+// controller's button while the controller is the device used last.
 #include "engine/input/key_code.h"
 #include "game/flow/notifiers.h"
 #include "game/input/input_controller.h"
@@ -27,6 +33,26 @@ class DesktopInputController : public InputController, public IGameNotifier {
   engine::KeyCode crouchKeyCode = engine::KeyCode::C;          // pressed: crouch on/off
   engine::KeyCode carBrakeKeyCode = engine::KeyCode::B;        // held: car brake
   engine::KeyCode useKeyCode = engine::KeyCode::F;             // pressed: get in or out of a car
+  // The game controller.
+  engine::KeyCode padJumpKeyCode = engine::KeyCode::PadSouth;
+  engine::KeyCode padCrouchKeyCode = engine::KeyCode::PadEast;
+  engine::KeyCode padReloadKeyCode = engine::KeyCode::PadWest;
+  engine::KeyCode padUseKeyCode = engine::KeyCode::PadNorth;
+  engine::KeyCode padGrenadeKeyCode = engine::KeyCode::PadRightShoulder;
+  engine::KeyCode padStopGameKeyCode = engine::KeyCode::PadStart;
+  engine::KeyCode padRunKeyCode = engine::KeyCode::PadLeftStick;
+  /// Radial dead zones of the left (walk) and right (look) sticks, share of full deflection.
+  float padMoveDeadZone = 0.2f;
+  float padLookDeadZone = 0.15f;
+  /// Walk stick deflection from which the player runs.
+  float padRunThreshold = 0.9f;
+  /// Look speed at full deflection, degrees per second, and the exponent of the response curve.
+  float padLookSpeed = 180;
+  float padLookCurve = 2;
+  /// Factor on the look speed while scoped.
+  float padScopedLookFactor = 0.5f;
+  bool padInvertX = false;
+  bool padInvertY = false;
   /// The text label of the get-in prompt.
   engine::Ref<engine::Text> availableCarText;
 
@@ -46,6 +72,11 @@ class DesktopInputController : public InputController, public IGameNotifier {
  private:
   /// Locked: the cursor is held at the centre and hidden; otherwise free and shown.
   static void LockCursor(bool locked);
+  /// Adds the game controller's sticks, triggers and buttons to this frame's state.
+  void ReadGamepad();
+  /// The player is in a car (the triggers drive instead of firing).
+  bool driving_ = false;
+  bool padFireHeld_ = false;
 
 };
 

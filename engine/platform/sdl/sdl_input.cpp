@@ -1,6 +1,9 @@
 #include "engine/platform/sdl/sdl_input.h"
 
 #include <algorithm>
+#include <string>
+
+#include "engine/platform/log.h"
 
 namespace engine::sdl {
 namespace {
@@ -74,6 +77,31 @@ InputEvent MakeEvent(InputEvent::Kind kind) {
   e.kind = kind;
   return e;
 }
+
+KeyCode PadButtonKey(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return KeyCode::PadSouth;
+    case SDL_CONTROLLER_BUTTON_B: return KeyCode::PadEast;
+    case SDL_CONTROLLER_BUTTON_X: return KeyCode::PadWest;
+    case SDL_CONTROLLER_BUTTON_Y: return KeyCode::PadNorth;
+    case SDL_CONTROLLER_BUTTON_BACK: return KeyCode::PadBack;
+    case SDL_CONTROLLER_BUTTON_START: return KeyCode::PadStart;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return KeyCode::PadLeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return KeyCode::PadRightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return KeyCode::PadLeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return KeyCode::PadRightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return KeyCode::PadDpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return KeyCode::PadDpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return KeyCode::PadDpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return KeyCode::PadDpadRight;
+    default: return KeyCode::None;
+  }
+}
+
+/// A trigger counts as pressed past this share of its travel and as let go below the lower one,
+/// so a trigger resting near the threshold does not flicker.
+constexpr float kTriggerPress = 0.5f;
+constexpr float kTriggerRelease = 0.4f;
 
 int MouseButtonNumber(Uint8 sdlButton) {
   switch (sdlButton) {
@@ -247,9 +275,121 @@ EventTranslator::WindowAction EventTranslator::Translate(const SDL_Event& ev, st
       }
       return WindowAction::None;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+      PadAdded(ev.cdevice.which, out);
+      return WindowAction::None;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      PadRemoved(ev.cdevice.which, out);
+      return WindowAction::None;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      PadSeen(ev.cbutton.which, out);
+      const KeyCode key = PadButtonKey(ev.cbutton.button);
+      if (key != KeyCode::None) PadKey(key, ev.type == SDL_CONTROLLERBUTTONDOWN, out);
+      return WindowAction::None;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+      PadSeen(ev.caxis.which, out);
+      PadAxis(ev.caxis.which, ev.caxis.axis, ev.caxis.value, out);
+      return WindowAction::None;
     default:
       return WindowAction::None;
   }
+}
+
+EventTranslator::~EventTranslator() {
+  for (const auto& [id, pad] : openPads_) {
+    if (pad) SDL_GameControllerClose(pad);
+  }
+}
+
+void EventTranslator::PadAdded(int deviceIndex, std::vector<InputEvent>& out) {
+  if (!SDL_IsGameController(deviceIndex)) {
+    if (unknownDevices_.insert(deviceIndex).second) {
+      const char* name = SDL_JoystickNameForIndex(deviceIndex);
+      log::Error(std::string("EventTranslator: the joystick \"") + (name ? name : "unnamed") +
+                 "\" has no game controller mapping; it is ignored (keyboard, mouse and other controllers work).");
+    }
+    return;
+  }
+  SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+  if (!pad) {
+    log::Error(std::string("EventTranslator: cannot open game controller ") + std::to_string(deviceIndex) + ": " +
+               SDL_GetError());
+    return;
+  }
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+  if (openPads_.count(id)) {
+    SDL_GameControllerClose(pad);  // SDL reports a controller present at start-up twice
+  } else {
+    openPads_[id] = pad;
+    const char* name = SDL_GameControllerName(pad);
+    log::Info(std::string("EventTranslator: game controller \"") + (name ? name : "unnamed") + "\" connected.");
+  }
+  PadSeen(id, out);
+}
+
+void EventTranslator::PadSeen(SDL_JoystickID pad, std::vector<InputEvent>& out) {
+  if (!pads_.insert(pad).second || pads_.size() > 1) return;
+  InputEvent e = MakeEvent(InputEvent::Kind::KeyDown);
+  e.key = KeyCode::PadConnected;
+  out.push_back(std::move(e));
+}
+
+void EventTranslator::PadRemoved(SDL_JoystickID pad, std::vector<InputEvent>& out) {
+  if (auto it = openPads_.find(pad); it != openPads_.end()) {
+    if (it->second) SDL_GameControllerClose(it->second);
+    openPads_.erase(it);
+  }
+  if (!pads_.erase(pad) || !pads_.empty()) return;
+  log::Info("EventTranslator: the game controller was unplugged.");
+  for (KeyCode k : heldPadKeys_) {
+    InputEvent e = MakeEvent(InputEvent::Kind::KeyUp);
+    e.key = k;
+    out.push_back(std::move(e));
+  }
+  heldPadKeys_.clear();
+  for (const char* axis : {kPadLeftX, kPadLeftY, kPadRightX, kPadRightY, kPadLeftTrigger, kPadRightTrigger}) {
+    InputEvent e = MakeEvent(InputEvent::Kind::Axis);
+    e.axis = axis;
+    e.value = 0;
+    out.push_back(std::move(e));
+  }
+  InputEvent e = MakeEvent(InputEvent::Kind::KeyUp);
+  e.key = KeyCode::PadConnected;
+  out.push_back(std::move(e));
+}
+
+void EventTranslator::PadKey(KeyCode key, bool down, std::vector<InputEvent>& out) {
+  if (down ? !heldPadKeys_.insert(key).second : !heldPadKeys_.erase(key)) return;
+  InputEvent e = MakeEvent(down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp);
+  e.key = key;
+  out.push_back(std::move(e));
+}
+
+void EventTranslator::PadAxis(SDL_JoystickID, Uint8 axis, Sint16 raw, std::vector<InputEvent>& out) {
+  // SDL gives -32768..32767 with y down; the engine's sticks are -1..1 with y up.
+  const float v = std::max(-1.0f, static_cast<float>(raw) / 32767.0f);
+  InputEvent e = MakeEvent(InputEvent::Kind::Axis);
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: e.axis = kPadLeftX; e.value = v; break;
+    case SDL_CONTROLLER_AXIS_LEFTY: e.axis = kPadLeftY; e.value = -v; break;
+    case SDL_CONTROLLER_AXIS_RIGHTX: e.axis = kPadRightX; e.value = v; break;
+    case SDL_CONTROLLER_AXIS_RIGHTY: e.axis = kPadRightY; e.value = -v; break;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
+      const bool left = axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+      e.axis = left ? kPadLeftTrigger : kPadRightTrigger;
+      e.value = std::max(0.0f, v);
+      const KeyCode key = left ? KeyCode::PadLeftTrigger : KeyCode::PadRightTrigger;
+      const bool held = heldPadKeys_.count(key) > 0;
+      if (!held && e.value >= kTriggerPress) PadKey(key, true, out);
+      if (held && e.value < kTriggerRelease) PadKey(key, false, out);
+      break;
+    }
+    default: return;
+  }
+  out.push_back(std::move(e));
 }
 
 void EventTranslator::MouseWarped(Vec2 p, std::vector<InputEvent>& out) {
@@ -270,6 +410,12 @@ void EventTranslator::ReleaseAll(std::vector<InputEvent>& out) {
     out.push_back(std::move(e));
   }
   heldKeys_.clear();
+  for (KeyCode k : heldPadKeys_) {
+    InputEvent e = MakeEvent(InputEvent::Kind::KeyUp);
+    e.key = k;
+    out.push_back(std::move(e));
+  }
+  heldPadKeys_.clear();
   for (int b : heldButtons_) {
     InputEvent e = MakeEvent(InputEvent::Kind::MouseUp);
     e.id = b;

@@ -11,6 +11,13 @@
 //                 smallest free id from 0 while it is down
 //   touch mode    the left mouse button acts as one more finger (so the touch controls can be
 //                 played with a mouse) instead of mouse button 0
+//   controller    SDL game controller events (any controller SDL's mapping database knows) ->
+//                 buttons as the Pad* keys, sticks and triggers as the "Pad ..." axes (sticks up +),
+//                 a trigger past half-way also as PadLeftTrigger / PadRightTrigger. A controller
+//                 plugged in is opened; PadConnected is held while one is in. A joystick SDL
+//                 has no controller mapping for is logged once and ignored. When the last
+//                 controller goes, its buttons are let go, its axes return to 0 and PadConnected
+//                 is released.
 //   focus lost    everything held is let go (keys, buttons, fingers), so nothing sticks
 //
 // Positions are in drawable pixels with the origin at the lower-left corner and y up, at the
@@ -54,6 +61,10 @@ class EventTranslator {
   Vec2 mousePosition() const { return mousePosition_; }
   /// Lets go of every key, button and finger held (also done on focus loss).
   void ReleaseAll(std::vector<InputEvent>& out);
+  /// Closes the controllers it opened.
+  ~EventTranslator();
+  EventTranslator(const EventTranslator&) = delete;
+  EventTranslator& operator=(const EventTranslator&) = delete;
 
   /// Drawable pixels (origin lower-left, y up) of a window point (origin upper-left).
   Vec2 WindowToScreen(float x, float y) const;
@@ -63,6 +74,11 @@ class EventTranslator {
  private:
   int FreeFingerId() const;
   void Key(const SDL_KeyboardEvent& k, bool down, std::vector<InputEvent>& out);
+  void PadAdded(int deviceIndex, std::vector<InputEvent>& out);
+  void PadSeen(SDL_JoystickID pad, std::vector<InputEvent>& out);
+  void PadRemoved(SDL_JoystickID pad, std::vector<InputEvent>& out);
+  void PadKey(KeyCode key, bool down, std::vector<InputEvent>& out);
+  void PadAxis(SDL_JoystickID pad, Uint8 axis, Sint16 value, std::vector<InputEvent>& out);
 
   bool touchMode_;
   bool relative_ = false;
@@ -74,6 +90,10 @@ class EventTranslator {
   std::map<int, Vec2> fingerPositions_;                         // engine finger id -> last position
   int mouseFinger_ = -1;                                         // touch mode: the mouse's finger
   Vec2 mousePosition_;
+  std::map<SDL_JoystickID, SDL_GameController*> openPads_;  // opened here (null when SDL could not)
+  std::set<SDL_JoystickID> pads_;                           // plugged in
+  std::set<int> unknownDevices_;                            // joysticks without a mapping, logged
+  std::set<KeyCode> heldPadKeys_;
 };
 
 }  // namespace engine::sdl

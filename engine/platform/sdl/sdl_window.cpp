@@ -27,6 +27,9 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string& error)
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window());
+  // Game controllers are optional: without them the keyboard and mouse still play.
+  w->controllers_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!w->controllers_) log::Error(std::string("Window: no game controller support: ") + SDL_GetError());
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   if (options.gles) {
@@ -64,6 +67,7 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string& error)
 Window::~Window() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
+  if (controllers_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 

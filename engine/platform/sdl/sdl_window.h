@@ -50,6 +50,7 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool vsync_ = false;
+  bool controllers_ = false;  // the game controller subsystem started
   bool locked_ = false;
   bool visible_ = true;
   bool reportedRelativeMode_ = false;
