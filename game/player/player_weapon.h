@@ -103,8 +103,8 @@ class PlayerWeapon : public engine::Component {
   void Update() override;
 
  private:
-  /// The reward panel's two get-bullets buttons (hidden or shown); the panel is not in the game
-  /// yet, so this changes nothing visible for now.
+  /// Shows or hides the in-game reward panel's two get-bullets buttons; nothing happens in a
+  /// scene without that panel.
   void SetGetBulletsButtonsShown(bool shown);
 };
 
