@@ -143,7 +143,7 @@ std::string EncodeWav(const AudioClip& clip) {
   return b;
 }
 
-AudioClip MakeTone(const std::string& name, const ToneSpec& tone) {
+AudioClip MakeTone(const std::string& name, const ToneRecipe& tone) {
   AudioClip clip;
   clip.name = name;
   clip.frequency = std::clamp(tone.sampleRate, 1000, 192000);
@@ -247,11 +247,11 @@ AudioClipRef AudioClipLibrary::Load(const std::string& name, std::string& why) {
       }
     }
     if (e.contains("layers")) {
-      auto clip = audio::Synthesise(name, audio::ReadSynthSpec(e, at));
+      auto clip = audio::Synthesise(name, audio::ReadSynthRecipe(e, at));
       clip.origin = "audio/clips.json";
       return std::make_shared<const AudioClip>(std::move(clip));
     }
-    audio::ToneSpec tone;
+    audio::ToneRecipe tone;
     auto num = [&](const char* key, float& out) {
       if (!e.contains(key)) return;
       if (e[key].is_number()) out = e[key].get<float>();

@@ -49,7 +49,7 @@ AudioClip DecodeWav(const std::string& bytes, const std::string& name);
 /// Encodes 16-bit PCM (tools and tests).
 std::string EncodeWav(const AudioClip& clip);
 
-struct ToneSpec {
+struct ToneRecipe {
   std::string waveform = "sine";
   float frequency = 440;
   float length = 0.5f;
@@ -58,7 +58,7 @@ struct ToneSpec {
   int sampleRate = 22050;
 };
 /// Builds a generated clip (deterministic: the noise has a fixed seed).
-AudioClip MakeTone(const std::string& name, const ToneSpec& tone);
+AudioClip MakeTone(const std::string& name, const ToneRecipe& tone);
 
 }  // namespace audio
 

@@ -71,16 +71,16 @@ double Sweep(double from, double to, double t) {
 
 }  // namespace
 
-AudioClip Synthesise(const std::string& name, const SynthSpec& spec) {
+AudioClip Synthesise(const std::string& name, const SynthRecipe& recipe) {
   AudioClip clip;
   clip.name = name;
   clip.channels = 1;
-  clip.frequency = std::clamp(spec.sampleRate, 8000, 96000);
+  clip.frequency = std::clamp(recipe.sampleRate, 8000, 96000);
   const double rate = clip.frequency;
-  const auto n = static_cast<std::size_t>(std::clamp(spec.length, 0.01f, 600.0f) * rate);
+  const auto n = static_cast<std::size_t>(std::clamp(recipe.length, 0.01f, 600.0f) * rate);
   std::vector<double> mix(n, 0.0);
-  uint32_t layerSeed = spec.seed * 2654435761u + 1u;
-  for (const SynthLayer& layer : spec.layers) {
+  uint32_t layerSeed = recipe.seed * 2654435761u + 1u;
+  for (const SynthLayer& layer : recipe.layers) {
     layerSeed = layerSeed * 1664525u + 1013904223u;
     Noise noise{layerSeed | 1u};
     Noise wobbleNoise{(layerSeed ^ 0x5bd1e995u) | 1u};
@@ -130,7 +130,7 @@ AudioClip Synthesise(const std::string& name, const SynthSpec& spec) {
     }
   }
   clip.samples.resize(n);
-  const double gain = Clamp01(spec.volume);
+  const double gain = Clamp01(recipe.volume);
   for (std::size_t i = 0; i < n; ++i) {
     // A soft limit keeps loud layered sounds within range without a hard clip.
     clip.samples[i] = static_cast<float>(std::clamp(std::tanh(mix[i] * gain * 1.2) / std::tanh(1.2), -1.0, 1.0));
@@ -139,28 +139,28 @@ AudioClip Synthesise(const std::string& name, const SynthSpec& spec) {
   return clip;
 }
 
-SynthSpec ReadSynthSpec(const json& e, const std::string& at) {
-  SynthSpec spec;
+SynthRecipe ReadSynthRecipe(const json& e, const std::string& at) {
+  SynthRecipe recipe;
   auto number = [&](const json& obj, const char* key, float& out, const std::string& where) {
     if (!obj.contains(key)) return;
     if (obj[key].is_number()) out = obj[key].get<float>();
     else log::Error(where + ": \"" + key + "\" must be a number; the default is used.");
   };
-  number(e, "length", spec.length, at);
-  number(e, "volume", spec.volume, at);
-  float rate = static_cast<float>(spec.sampleRate), seed = static_cast<float>(spec.seed);
+  number(e, "length", recipe.length, at);
+  number(e, "volume", recipe.volume, at);
+  float rate = static_cast<float>(recipe.sampleRate), seed = static_cast<float>(recipe.seed);
   number(e, "sampleRate", rate, at);
   number(e, "seed", seed, at);
-  spec.sampleRate = static_cast<int>(rate);
-  spec.seed = static_cast<uint32_t>(std::max(0.0f, seed));
-  if (!(spec.length > 0) || spec.length > 600) {
+  recipe.sampleRate = static_cast<int>(rate);
+  recipe.seed = static_cast<uint32_t>(std::max(0.0f, seed));
+  if (!(recipe.length > 0) || recipe.length > 600) {
     log::Error(at + ": \"length\" must be above 0 and at most 600 seconds; 0.5 is used.");
-    spec.length = 0.5f;
+    recipe.length = 0.5f;
   }
   const json& layers = e["layers"];
   if (!layers.is_array()) {
     log::Error(at + ": \"layers\" must be a list; the clip is silent.");
-    return spec;
+    return recipe;
   }
   static const char* kSources[] = {"noise", "sine", "square", "saw", "triangle"};
   static const char* kFilters[] = {"lowpass", "highpass", "bandpass"};
@@ -198,9 +198,9 @@ SynthSpec ReadSynthSpec(const json& e, const std::string& at) {
         number(f, "q", layer.filter.q, where + " filter");
       }
     }
-    spec.layers.push_back(layer);
+    recipe.layers.push_back(layer);
   }
-  return spec;
+  return recipe;
 }
 
 }  // namespace engine::audio

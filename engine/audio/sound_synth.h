@@ -42,7 +42,7 @@ struct SynthLayer {
   SynthFilter filter;
 };
 
-struct SynthSpec {
+struct SynthRecipe {
   float length = 0.5f;  // seconds
   float volume = 0.8f;
   int sampleRate = 22050;
@@ -51,10 +51,10 @@ struct SynthSpec {
 };
 
 /// The samples of a description (mono).
-AudioClip Synthesise(const std::string& name, const SynthSpec& spec);
+AudioClip Synthesise(const std::string& name, const SynthRecipe& recipe);
 
 /// Reads a description from a clips.json entry; each bad value is one error line that names `at`
 /// and the key, and its default is used.
-SynthSpec ReadSynthSpec(const nlohmann::json& entry, const std::string& at);
+SynthRecipe ReadSynthRecipe(const nlohmann::json& entry, const std::string& at);
 
 }  // namespace engine::audio

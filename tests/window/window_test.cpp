@@ -200,9 +200,9 @@ class WindowTest : public ::testing::Test {
     for (long i = 0; i < frames; ++i) engine::Runtime::Get().Step(1.0f / 60.0f);
     engine::UiSystem::Get().RefreshLayout();
     std::set<std::string> generated, discs;  // textures made from descriptions: drawn with their shapes
-    for (const auto& spec : engine::gl::LoadTextureSpecs()) {
-      generated.insert(spec.name);
-      if (spec.pattern == "disc") discs.insert(spec.name);
+    for (const auto& recipe : engine::gl::LoadTextureRecipes()) {
+      generated.insert(recipe.name);
+      if (recipe.pattern == "disc") discs.insert(recipe.name);
     }
     for (engine::Graphic* g : engine::UiSystem::Get().DrawList()) {
       Drawn d;

@@ -18,7 +18,7 @@ namespace {
 
 using engine::Vec3;
 using engine::gl::TextureImage;
-using engine::gl::TextureSpec;
+using engine::gl::TextureRecipe;
 
 /// Mean absolute difference of two texel rows or columns, 0..255.
 double EdgeJump(const TextureImage& img, bool columns) {
@@ -46,7 +46,7 @@ double InnerJump(const TextureImage& img) {
 
 TEST(GeneratedTextures, SurfacesAreDeterministicTileableAndNotFlat) {
   for (const char* pattern : {"noise", "concrete", "metal", "planks", "grass", "ground"}) {
-    TextureSpec s;
+    TextureRecipe s;
     s.pattern = pattern;
     s.size = 128;
     s.color = {0.9f, 0.85f, 0.8f, 1};
@@ -68,7 +68,7 @@ TEST(GeneratedTextures, SurfacesAreDeterministicTileableAndNotFlat) {
 }
 
 TEST(GeneratedTextures, SizesArePowersOfTwoAndUiShapesAreCutOut) {
-  TextureSpec s;
+  TextureRecipe s;
   s.pattern = "disc";
   s.size = 100;  // becomes 128: every level of the mipmap chain halves exactly
   const TextureImage disc = engine::gl::GenerateTexture(s);
@@ -77,7 +77,7 @@ TEST(GeneratedTextures, SizesArePowersOfTwoAndUiShapesAreCutOut) {
   EXPECT_EQ(alpha(disc, 64, 64), 255);
   EXPECT_EQ(alpha(disc, 2, 2), 0);  // a corner lies outside the circle
 
-  TextureSpec icon;
+  TextureRecipe icon;
   icon.pattern = "icon";
   icon.size = 64;
   engine::gl::IconShape bar;
@@ -93,10 +93,10 @@ TEST(GeneratedTextures, SizesArePowersOfTwoAndUiShapesAreCutOut) {
 TEST(GeneratedTextures, EveryDescriptionOfTheDataIsReadAndDrawn) {
   engine::SetContentDirectory(std::filesystem::path(KORVATH_SOURCE_DIR) / "data");
   engine::log::ScopedCapture log;
-  const auto specs = engine::gl::LoadTextureSpecs();
+  const auto recipes = engine::gl::LoadTextureRecipes();
   engine::SetContentDirectory("");
   std::set<std::string> names;
-  for (const TextureSpec& s : specs) {
+  for (const TextureRecipe& s : recipes) {
     names.insert(s.name);
     const TextureImage img = engine::gl::GenerateTexture(s);
     EXPECT_GT(img.width, 0) << s.name;

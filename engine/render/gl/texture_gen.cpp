@@ -105,7 +105,7 @@ float ShapeCoverage(const IconShape& s, Vec2 p, float aa) {
   return 0;
 }
 
-Color SurfaceTexel(const TextureSpec& s, float u, float v, int period) {
+Color SurfaceTexel(const TextureRecipe& s, float u, float v, int period) {
   const uint32_t seed = s.seed;
   if (s.pattern == "concrete") {
     const float blotch = Fbm(u, v, std::max(1, period / 2), seed, 4);
@@ -166,7 +166,7 @@ Color SurfaceTexel(const TextureSpec& s, float u, float v, int period) {
   return Mix(s.color2, s.color, Fbm(u, v, period, seed, 4));
 }
 
-Color Texel(const TextureSpec& s, float u, float v, int period) {
+Color Texel(const TextureRecipe& s, float u, float v, int period) {
   const float aa = 1.5f / static_cast<float>(s.size);
   if (s.pattern == "disc") {
     const float d = std::hypot(u - 0.5f, v - 0.5f) / 0.5f;  // 0 centre, 1 edge
@@ -203,8 +203,8 @@ bool ReadVec2(const json& v, Vec2& out) {
 
 }  // namespace
 
-TextureImage GenerateTexture(const TextureSpec& spec) {
-  TextureSpec s = spec;
+TextureImage GenerateTexture(const TextureRecipe& recipe) {
+  TextureRecipe s = recipe;
   int size = 8;
   while (size < std::clamp(s.size, 8, 1024)) size *= 2;
   s.size = size;
@@ -234,21 +234,21 @@ TextureImage GenerateTexture(const TextureSpec& spec) {
   return img;
 }
 
-std::vector<TextureSpec> LoadTextureSpecs() {
-  std::vector<TextureSpec> specs;
+std::vector<TextureRecipe> LoadTextureRecipes() {
+  std::vector<TextureRecipe> recipes;
   const auto path = ContentPath("textures/textures.json");
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return specs;
+  if (!std::filesystem::exists(path, ec)) return recipes;
   json doc;
   try {
     doc = json::parse(ReadFile(path));
   } catch (const std::exception& e) {
     log::Error(std::string("textures/textures.json: cannot be read (") + e.what() + "); no texture is generated.");
-    return specs;
+    return recipes;
   }
   if (!doc.is_object() || !doc.contains("textures") || !doc["textures"].is_array()) {
     log::Error("textures/textures.json: must be {\"textures\": [...]}; no texture is generated.");
-    return specs;
+    return recipes;
   }
   static const char* kPatterns[] = {"noise", "concrete", "metal", "planks", "grass", "ground", "disc", "icon"};
   const json& list = doc["textures"];
@@ -259,7 +259,7 @@ std::vector<TextureSpec> LoadTextureSpecs() {
       log::Error(at + ": a texture needs a \"name\" text; it is skipped.");
       continue;
     }
-    TextureSpec s;
+    TextureRecipe s;
     s.name = e["name"].get<std::string>();
     const std::string where = at + " \"" + s.name + "\"";
     auto number = [&](const char* key, float& out) {
@@ -310,9 +310,9 @@ std::vector<TextureSpec> LoadTextureSpecs() {
         s.shapes.push_back(std::move(shape));
       }
     }
-    specs.push_back(std::move(s));
+    recipes.push_back(std::move(s));
   }
-  return specs;
+  return recipes;
 }
 
 }  // namespace engine::gl

@@ -37,7 +37,7 @@ struct IconShape {
   std::vector<Vec2> points;
 };
 
-struct TextureSpec {
+struct TextureRecipe {
   std::string name;
   std::string pattern = "noise";
   int size = 256;  // texels each way, a power of two from 8 to 1024
@@ -57,10 +57,10 @@ struct TextureImage {
 };
 
 /// The texels of a description (deterministic).
-TextureImage GenerateTexture(const TextureSpec& spec);
+TextureImage GenerateTexture(const TextureRecipe& recipe);
 
 /// The descriptions of data/textures/textures.json (an empty list when the file is missing). Bad
 /// entries are skipped with an error line that names the entry and the key.
-std::vector<TextureSpec> LoadTextureSpecs();
+std::vector<TextureRecipe> LoadTextureRecipes();
 
 }  // namespace engine::gl

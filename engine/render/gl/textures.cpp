@@ -36,14 +36,14 @@ Color TextureCache::MeanColor(const std::string& name) { return name.empty() ? C
 
 float TextureCache::WorldSize(const std::string& name) { return name.empty() ? 0.0f : Load(name).worldSize; }
 
-bool TextureCache::IsGenerated(const std::string& name) { return Spec(name) != nullptr; }
+bool TextureCache::IsGenerated(const std::string& name) { return Recipe(name) != nullptr; }
 
-const TextureSpec* TextureCache::Spec(const std::string& name) {
-  if (!specsLoaded_) {
-    specsLoaded_ = true;
-    specs_ = LoadTextureSpecs();
+const TextureRecipe* TextureCache::Recipe(const std::string& name) {
+  if (!recipesLoaded_) {
+    recipesLoaded_ = true;
+    recipes_ = LoadTextureRecipes();
   }
-  for (const TextureSpec& s : specs_) {
+  for (const TextureRecipe& s : recipes_) {
     if (s.name == name) return &s;
   }
   return nullptr;
@@ -68,12 +68,12 @@ uint32_t TextureCache::Upload(const std::string& name, int width, int height, co
 TextureCache::Entry& TextureCache::Load(const std::string& name) {
   auto found = entries_.find(name);
   if (found != entries_.end()) return found->second;
-  if (const TextureSpec* spec = Spec(name)) {
-    const TextureImage img = GenerateTexture(*spec);
+  if (const TextureRecipe* recipe = Recipe(name)) {
+    const TextureImage img = GenerateTexture(*recipe);
     Upload(name, img.width, img.height, img.rgba.data(), false);
     Entry& g = entries_[name];
     g.mean = img.mean;
-    g.worldSize = spec->worldSize;
+    g.worldSize = recipe->worldSize;
     return g;
   }
   Entry& e = entries_[name];

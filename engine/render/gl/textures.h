@@ -41,10 +41,10 @@ class TextureCache {
     float worldSize = 0;
   };
   Entry& Load(const std::string& name);
-  const TextureSpec* Spec(const std::string& name);
+  const TextureRecipe* Recipe(const std::string& name);
   std::map<std::string, Entry> entries_;
-  std::vector<TextureSpec> specs_;
-  bool specsLoaded_ = false;
+  std::vector<TextureRecipe> recipes_;
+  bool recipesLoaded_ = false;
 };
 
 }  // namespace engine::gl

@@ -24,7 +24,7 @@ class AudioTest : public korvath_test::SceneTest {
  protected:
   /// Adds a generated clip of `seconds` named `name`.
   static void Clip(const std::string& name, float seconds) {
-    engine::audio::ToneSpec tone;
+    engine::audio::ToneRecipe tone;
     tone.length = seconds;
     tone.sampleRate = 8000;
     AudioSystem::Get().clips().Add(engine::audio::MakeTone(name, tone));

@@ -19,7 +19,7 @@ namespace {
 
 using engine::AudioClip;
 using engine::audio::SynthLayer;
-using engine::audio::SynthSpec;
+using engine::audio::SynthRecipe;
 
 double Rms(const AudioClip& c) {
   double sum = 0;
@@ -51,9 +51,9 @@ TEST(SoundSynth, EveryDescribedClipOfTheDataIsDeterministicAudibleAndInRange) {
   for (const auto& e : doc["clips"]) {
     if (!e.contains("layers")) continue;
     const std::string name = e["name"].get<std::string>();
-    const SynthSpec spec = engine::audio::ReadSynthSpec(e, name);
-    const AudioClip a = engine::audio::Synthesise(name, spec);
-    EXPECT_EQ(a.samples, engine::audio::Synthesise(name, spec).samples) << name;
+    const SynthRecipe recipe = engine::audio::ReadSynthRecipe(e, name);
+    const AudioClip a = engine::audio::Synthesise(name, recipe);
+    EXPECT_EQ(a.samples, engine::audio::Synthesise(name, recipe).samples) << name;
     EXPECT_GT(Rms(a), 0.01) << name << " is (nearly) silent";
     float peak = 0;
     for (float s : a.samples) peak = std::max(peak, std::fabs(s));
@@ -67,7 +67,7 @@ TEST(SoundSynth, EveryDescribedClipOfTheDataIsDeterministicAudibleAndInRange) {
   // The guns do not share one sound.
   auto clip = [&](const char* name) {
     for (const auto& e : doc["clips"]) {
-      if (e["name"] == name) return engine::audio::Synthesise(name, engine::audio::ReadSynthSpec(e, name));
+      if (e["name"] == name) return engine::audio::Synthesise(name, engine::audio::ReadSynthRecipe(e, name));
     }
     return AudioClip{};
   };
@@ -75,17 +75,17 @@ TEST(SoundSynth, EveryDescribedClipOfTheDataIsDeterministicAudibleAndInRange) {
 }
 
 TEST(SoundSynth, FiltersAndSweepsShapeTheSound) {
-  SynthSpec spec;
-  spec.length = 0.5f;
+  SynthRecipe recipe;
+  recipe.length = 0.5f;
   SynthLayer noise;
   noise.source = "noise";
   noise.filter.type = "lowpass";
   noise.filter.cutoff = 500;
-  spec.layers = {noise};
-  const AudioClip low = engine::audio::Synthesise("low", spec);
-  spec.layers[0].filter.type = "highpass";
-  spec.layers[0].filter.cutoff = 5000;
-  const AudioClip high = engine::audio::Synthesise("high", spec);
+  recipe.layers = {noise};
+  const AudioClip low = engine::audio::Synthesise("low", recipe);
+  recipe.layers[0].filter.type = "highpass";
+  recipe.layers[0].filter.cutoff = 5000;
+  const AudioClip high = engine::audio::Synthesise("high", recipe);
   const std::size_t n = low.samples.size();
   EXPECT_GT(Brightness(high.samples, 0, n), 10 * Brightness(low.samples, 0, n));
 
@@ -94,8 +94,8 @@ TEST(SoundSynth, FiltersAndSweepsShapeTheSound) {
   tone.source = "sine";
   tone.frequency = 2000;
   tone.frequencyEnd = 200;
-  spec.layers = {tone};
-  const AudioClip sweep = engine::audio::Synthesise("sweep", spec);
+  recipe.layers = {tone};
+  const AudioClip sweep = engine::audio::Synthesise("sweep", recipe);
   const std::size_t tenth = sweep.samples.size() / 10;
   EXPECT_GT(ZeroCrossings(sweep.samples, 0, tenth), 4 * ZeroCrossings(sweep.samples, 9 * tenth, 10 * tenth));
 
@@ -105,8 +105,8 @@ TEST(SoundSynth, FiltersAndSweepsShapeTheSound) {
   late.frequencyEnd = -1;
   late.start = 0.25f;
   late.decay = 10;
-  spec.layers = {late};
-  const AudioClip delayed = engine::audio::Synthesise("late", spec);
+  recipe.layers = {late};
+  const AudioClip delayed = engine::audio::Synthesise("late", recipe);
   const std::size_t half = delayed.samples.size() / 2;
   for (std::size_t i = 0; i + 2 < half; ++i) ASSERT_EQ(delayed.samples[i], 0.0f) << i;
   auto peakIn = [&](std::size_t a, std::size_t b) {
@@ -133,7 +133,7 @@ TEST_F(SpatialSoundTest, LoudnessFallsWithDistanceAndPanFollowsTheListenersRight
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine::Runtime::Reset();
-    engine::audio::ToneSpec tone;
+    engine::audio::ToneRecipe tone;
     tone.length = 1;
     engine::AudioSystem::Get().clips().Add(engine::audio::MakeTone("Beep", tone));
     Load(R"({"objects": [

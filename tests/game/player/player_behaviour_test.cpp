@@ -296,7 +296,7 @@ TEST_F(PlayerBehaviourTest, WithoutAMatchingSavedWeaponTheSceneGunIsShownAndSoun
   for (const std::optional<std::string>& saved : {std::optional<std::string>(), std::optional<std::string>("Aug")}) {
     SCOPED_TRACE(saved.value_or("no current weapon"));
     engine::Runtime::Reset();
-    engine::audio::ToneSpec tone;
+    engine::audio::ToneRecipe tone;
     tone.length = 0.05f;
     engine::AudioSystem::Get().clips().Add(engine::audio::MakeTone("Shot", tone));
     SaveLoad::SetCurrentWeapon(saved);

@@ -78,7 +78,7 @@ class WeaponTest : public korvath_test::GameSceneTest {
 
   void SetUp() override {
     GameSceneTest::SetUp();
-    engine::audio::ToneSpec tone;
+    engine::audio::ToneRecipe tone;
     tone.length = 0.05f;
     engine::AudioSystem::Get().clips().Add(engine::audio::MakeTone("Shot", tone));
     engine::AudioSystem::Get().clips().Add(engine::audio::MakeTone("Click", tone));

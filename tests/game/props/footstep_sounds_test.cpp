@@ -21,7 +21,7 @@ class FootstepTest : public korvath_test::SceneTest {
   /// a terrain of grass and ground layers from x 20) and a walker at `x`.
   void LoadGround(float x, const std::string& table, float stride = 0) {
     for (const char* clip : {"Metal", "Concrete", "Grass", "Dirt"}) {
-      engine::audio::ToneSpec tone;
+      engine::audio::ToneRecipe tone;
       tone.length = 0.1f;
       engine::AudioSystem::Get().clips().Add(engine::audio::MakeTone(clip, tone));
     }
