@@ -10,7 +10,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
