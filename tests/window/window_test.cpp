@@ -28,8 +28,9 @@
 #include "engine/anim/character_figure.h"
 #include "engine/camera/camera.h"
 #include "engine/core/runtime.h"
+#include "engine/core/services.h"
 #include "engine/input/input.h"
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
@@ -142,12 +143,7 @@ class WindowTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
-  void TearDown() override {
-    Korvath::InputControllerSelector::SetTouchControls(false);
-    engine::Runtime::Reset();
-    engine::SetContentDirectory("");
-    engine::SetScreenSize(1280, 720);
-  }
+  void TearDown() override { engine::ResetServices(); }
 
   /// Runs `korvath play` with these arguments under xvfb-run (or without a display when asked).
   static PlayRun Play(const std::string& name, const std::vector<std::string>& args, bool withDisplay = true) {
@@ -223,8 +219,7 @@ class WindowTest : public ::testing::Test {
       layout.graphics.push_back(d);
     }
     layout.hasTouchController = engine::Runtime::Get().FindObjectOfType<Korvath::MobileInputController>() != nullptr;
-    engine::Runtime::Reset();
-    engine::SetDataDirectory("");
+    engine::ResetServices();
     return layout;
   }
 
@@ -510,7 +505,6 @@ TEST_F(WindowTest, ThePlayerAndTheSoldiersAreDrawnAsPeopleAndTheDeadOneLiesOnThe
   EXPECT_GT(lying[1], lying[2] + 5) << "its uniform, down on the ground";
   const auto above = pixel(dead->transform().position() + engine::Vec3{0, 1.3f, 0});
   EXPECT_FALSE(above[1] > above[2] + 10 && above[0] >= above[2]) << "no one stands where it stood";
-  engine::Runtime::Reset();
 }
 
 TEST_F(WindowTest, WithoutADisplayItSaysToUseXvfbRun) {
