@@ -25,10 +25,16 @@ class Browser:
         ] + list(extra_flags)
         # Chromium reads commands on fd 3 and writes answers on fd 4.
         def wire():
-            os.dup2(to_chrome_r, 3)
-            os.dup2(from_chrome_w, 4)
+            # Copies first, so that neither end is overwritten when a pipe already is fd 3 or 4;
+            # dup2 onto the same number keeps close-on-exec, hence set_inheritable.
+            a, b = os.dup(to_chrome_r), os.dup(from_chrome_w)
+            os.dup2(a, 3)
+            os.dup2(b, 4)
+            os.set_inheritable(3, True)
+            os.set_inheritable(4, True)
+        self._log = tempfile.TemporaryFile(prefix="korvath-chromium-log-")
         self.proc = subprocess.Popen(["chromium"] + flags + ["about:blank"], preexec_fn=wire,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, close_fds=False)
+                                     stdout=self._log, stderr=self._log, close_fds=False)
         os.close(to_chrome_r)
         os.close(from_chrome_w)
         self._next_id = 0
@@ -74,7 +80,10 @@ class Browser:
         message = {"id": ident, "method": method, "params": params or {}}
         if session and self.session:
             message["sessionId"] = self.session
-        os.write(self._to_chrome, json.dumps(message).encode() + b"\0")
+        try:
+            os.write(self._to_chrome, json.dumps(message).encode() + b"\0")
+        except BrokenPipeError:
+            raise RuntimeError(f"chromium has ended ({self.proc.poll()}): {self.log_tail()}") from None
         deadline = time.time() + timeout
         with self._cv:
             while ident not in self._answers:
@@ -108,15 +117,16 @@ class Browser:
         result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True, "awaitPromise": True})
         return result.get("result", {}).get("value")
 
-    def wait_console(self, predicate, timeout, since=0.0):
-        """The first console text after `since` for which predicate(text) holds; None on timeout."""
+    def wait_console(self, predicate, timeout, since=0.0, with_time=False):
+        """The first console text after `since` for which predicate(text) holds (with its time
+        when with_time); None on timeout."""
         deadline = time.time() + timeout
         while time.time() < deadline:
             for stamp, text in list(self.console):
                 if stamp >= since and predicate(text):
-                    return text
+                    return (stamp, text) if with_time else text
             time.sleep(0.1)
-        return None
+        return (None, None) if with_time else None
 
     def touch(self, kind, points):
         """kind: touchStart, touchMove, touchEnd; points: [(id, x, y)]."""
@@ -127,6 +137,10 @@ class Browser:
         data = self.send("Page.captureScreenshot", {"format": "png"})["data"]
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
+
+    def log_tail(self, size=2000):
+        self._log.seek(0)
+        return self._log.read().decode(errors="replace")[-size:]
 
     def close(self):
         try:

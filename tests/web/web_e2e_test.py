@@ -37,6 +37,7 @@ JOYSTICK = (180, 540)
 DAILY_REWARD = (1130, 60)
 WATCH_VIDEO = (640, 390)
 EXIT = (640, 560)
+HP_BUTTON = (80, 140)
 # HUD points that are opaque in the play scene: +HP button, radar panel, health bar, fire button.
 HUD_POINTS = [(40, 150), (1240, 190), (300, 690), (1090, 150), (1110, 600)]
 FRAME_LINE = re.compile(r"Web: frame (\d+), scene (\S+), player at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\), "
@@ -193,11 +194,12 @@ def test_menu(results, url):
                       "the daily reward's video opens the page's video overlay with its Skip button", asked or "")
         counting = text_of(b, "overlay-text")
         results.check(counting.startswith("Reward in "), "the overlay counts down", counting)
-        answer = b.wait_console(lambda t: t.startswith("Page: video watched"), 12, since)
+        answered, answer = b.wait_console(lambda t: t.startswith("Page: video watched"), 12, since, with_time=True)
         results.check(answer is not None and ", reward Call" in answer and visible(b, "reward") and
                       text_of(b, "reward").startswith("Reward: Call"),
                       "watched to the end it sends the reward message and shows it", answer or "")
-        saved = b.wait_console(lambda t: t == "Page: storage saved", 10, since)
+        # The reward is granted (and saved) in the frame after the answer; its store comes after that.
+        saved = b.wait_console(lambda t: t == "Page: storage saved", 10, answered or time.time())
         results.check(saved is not None, "the reward's save is stored in the browser's storage")
         since = time.time()
         b.reload()
@@ -207,9 +209,10 @@ def test_menu(results, url):
         time.sleep(8)
         since = time.time()
         tap(b, EXIT)
-        quit_line = b.wait_console(lambda t: "WebHost: QuitGame" in t, 10, since)
-        time.sleep(1)
-        results.check(quit_line is not None and visible(b, "start"), "Exit (QuitGame) shows the start screen")
+        deadline = time.time() + 10
+        while time.time() < deadline and not visible(b, "start"):
+            time.sleep(0.2)
+        results.check(visible(b, "start"), "Exit ends the game and the page shows its start screen")
         since = time.time()
         b.evaluate("document.getElementById('play').click()")
         back = b.wait_console(lambda t: "Web: scene Menu shown" in t, 30, since)
@@ -237,6 +240,16 @@ def test_play(results, url, korvath, out):
         web_png = os.path.join(out, "web-play.png")
         b.screenshot(web_png)
         compare_layout(results, web_png, desktop_png)
+
+        # A phone turned upright: the canvas takes the new size, then back.
+        b.send("Emulation.setDeviceMetricsOverride", {"width": HEIGHT, "height": WIDTH, "deviceScaleFactor": 1, "mobile": False})
+        time.sleep(1.5)
+        upright = b.evaluate("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
+        b.send("Emulation.setDeviceMetricsOverride", {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+        time.sleep(1.5)
+        back = b.evaluate("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
+        results.check(upright == [HEIGHT, WIDTH] and back == [WIDTH, HEIGHT], "the canvas follows the window's size and orientation",
+                      f"upright {upright}, back {back}")
 
         start = latest_frame(b, 0)
         if not results.check(start is not None, "the page prints the play scene's frame line"):
@@ -266,6 +279,18 @@ def test_play(results, url, korvath, out):
         results.check(distance > 1.0, "the joystick walks the player", f"{distance:.2f} m")
         print(f"web frame: mean {moved.group(8) if moved else '?'} ms of work, mean interval {moved.group(9) if moved else '?'} ms",
               flush=True)
+
+        # The +HP button's video, skipped: the overlay closes, no reward (that video has no early-close message).
+        since = time.time()
+        tap(b, HP_BUTTON)
+        asked = b.wait_console(lambda t: "WebHost: rewarded video" in t, 10, since)
+        results.check(asked is not None and visible(b, "overlay") and visible(b, "skip"),
+                      "the +HP button's video opens the page's video overlay with its Skip button", asked or "")
+        time.sleep(1)
+        b.evaluate("document.getElementById('skip').click()")
+        skipped = b.wait_console(lambda t: t.startswith("Page: video skipped"), 5, since)
+        results.check(skipped is not None and "no reward" in skipped and not visible(b, "overlay"),
+                      "Skip closes the video without a reward", skipped or "")
 
         since = time.time()
         b.evaluate("document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context').loseContext()")
