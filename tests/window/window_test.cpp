@@ -441,6 +441,28 @@ TEST_F(WindowTest, ThePlaySceneShowsTheWorldAndTheHud) {
   EXPECT_GE(ExpectHud(l, r.picture), 1);
   ExpectWorld(l, r.picture);
 
+  // Under OpenGL ES the same run draws the same picture: the shaders mean the same in both.
+  const PlayRun es = Play("play-gles", {"--scene", "Play", "--seconds", "2", "--screenshot", "$SHOT", "--input", walk,
+                                    "--gles"});
+  ASSERT_EQ(es.exitCode, 0) << es.output;
+  ASSERT_TRUE(es.picture.ok()) << es.output;
+  EXPECT_NE(es.output.find("OpenGL ES"), std::string::npos) << es.output;
+  EXPECT_GE(ExpectHud(l, es.picture), 1);
+  ExpectWorld(l, es.picture);
+  ASSERT_EQ(es.picture.width, r.picture.width);
+  ASSERT_EQ(es.picture.height, r.picture.height);
+  int same = 0;
+  for (int y = 0; y < r.picture.height; ++y) {
+    for (int x = 0; x < r.picture.width; ++x) {
+      const uint8_t* a = r.picture.At(x, y);
+      const uint8_t* b = es.picture.At(x, y);
+      int worst = 0;
+      for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int{a[k]} - int{b[k]}));
+      if (worst <= 12) ++same;
+    }
+  }
+  EXPECT_GE(same, r.picture.width * r.picture.height * 98 / 100) << "the OpenGL ES picture differs from the desktop one";
+
   const Layout touchLayout = Expected("Play", 1280, 720, 120, true, walk);
   if (!touchLayout.hasTouchController) return;  // the scene has no touch controls to look at
   const PlayRun t = Play("play-touch", {"--scene", "Play", "--seconds", "2", "--screenshot", "$SHOT", "--input", walk,
