@@ -31,13 +31,6 @@ constexpr float kAddedLightShare = 2.0f;
 
 GLint U(uint32_t program, const char* name) { return glGetUniformLocation(program, name); }
 
-/// The world pose of a transform with the scale of every level (a child of a scaled parent is
-/// scaled along the parent's axes), composed from the local poses.
-Mat4 WorldMatrix(const Transform& t) {
-  Mat4 local = Mat4::Pose(t.localPosition(), t.localRotation(), t.localScale());
-  return t.parent() ? WorldMatrix(*t.parent()) * local : local;
-}
-
 Color Scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 /// The six planes of a view's clip volume (inside: a x + b y + c z + d >= 0), unit normals.
@@ -252,8 +245,17 @@ Color WorldRenderer::LayerColor(const std::string& texture) {
   return {channel(0), channel(8), channel(16), 1};
 }
 
+const Mat4& WorldRenderer::WorldOf(const Transform& t) {
+  auto found = worldPoses_.find(&t);
+  if (found != worldPoses_.end()) return found->second;
+  const Mat4 local = Mat4::Pose(t.localPosition(), t.localRotation(), t.localScale());
+  const Mat4 world = t.parent() ? WorldOf(*t.parent()) * local : local;
+  return worldPoses_.emplace(&t, world).first->second;
+}
+
 void WorldRenderer::Render(int width, int height) {
   stats_ = Stats{};
+  worldPoses_.clear();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   Camera* camera = Camera::main();
@@ -341,13 +343,13 @@ void WorldRenderer::Render(int width, int height) {
     // The casters of the shadow map: every shadow-casting renderer inside the map's own box.
     casters_.clear();
     const Frustum box(view.shadow.viewProj);
-    for (MeshRenderer* r : Runtime::Get().FindObjectsOfType<MeshRenderer>()) {
+    for (MeshRenderer* r : renderers_) {
       if (!r->enabled() || !r->castShadows) continue;
       const Material* material = r->sharedMaterial().get();
       if (material && material->color().a < 0.999f) continue;
       const Mesh* mesh = MeshOf(*r);
       if (!mesh) continue;
-      const Mat4 model = WorldMatrix(r->transform());
+      const Mat4& model = WorldOf(r->transform());
       const Vec3 centre = model.TransformPoint(mesh->centre);
       const float radius = mesh->radius * MaxScale(model);
       if (!box.Sees(centre, radius)) continue;
@@ -423,14 +425,15 @@ void WorldRenderer::Collect(const Mat4& viewProj, const Vec3& cameraPosition, co
   }
   transparent_.clear();
   const Frustum frustum(viewProj);
-  for (MeshRenderer* r : Runtime::Get().FindObjectsOfType<MeshRenderer>()) {
+  renderers_ = Runtime::Get().FindObjectsOfType<MeshRenderer>();
+  for (MeshRenderer* r : renderers_) {
     if (!r->enabled()) continue;
     const Material* material = r->sharedMaterial().get();
     const Color colour = material ? material->color() : Color::White();
     if (colour.a <= 0.001f) continue;
     const Mesh* mesh = MeshOf(*r);
     if (!mesh) continue;
-    const Mat4 model = WorldMatrix(r->transform());
+    const Mat4& model = WorldOf(r->transform());
     const Vec3 centre = model.TransformPoint(mesh->centre);
     const float radius = mesh->radius * MaxScale(model);
     if (!frustum.Sees(centre, radius)) {
@@ -587,7 +590,10 @@ void WorldRenderer::UseMeshProgram(const View& view) {
     glUniform1i(U(p, "uTexture"), 0);
     glUniform1i(U(p, "uShadowMap"), 1);
     if (shadows) {
-      glUniformMatrix4fv(U(p, "uShadowMatrix"), 1, GL_FALSE, view.shadow.viewProj.data());
+      // The map's clip space to its texture space: x 0.5 + 0.5 each way (the box is orthographic,
+      // so the shader need not divide).
+      const Mat4 toTexture = Mat4::Translation({0.5f, 0.5f, 0.5f}) * Mat4::Scaling({0.5f, 0.5f, 0.5f});
+      glUniformMatrix4fv(U(p, "uShadowMatrix"), 1, GL_FALSE, (toTexture * view.shadow.viewProj).data());
       const float texelMetres = 2 * view.shadow.radius / static_cast<float>(shadowResolution_);
       glUniform1f(U(p, "uShadowBias"), texelMetres / std::max(1.0f, view.shadow.depthRange));
     } else {
@@ -669,6 +675,7 @@ void WorldRenderer::DrawBatches(std::vector<Batch>& batches, bool depthOnly) {
     }
     glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(b.instances.size()));
+    (depthOnly ? stats_.shadowTriangles : stats_.triangles) += b.mesh->indexCount / 3 * static_cast<int>(b.instances.size());
     first += b.instances.size();
   }
 }
@@ -721,6 +728,7 @@ void WorldRenderer::DrawAddedLights(const std::vector<Batch>& batches, const Vie
       glBindTexture(GL_TEXTURE_2D, b.texture);
       glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                               static_cast<GLsizei>(b.instances.size()));
+      stats_.triangles += b.mesh->indexCount / 3 * static_cast<int>(b.instances.size());
       ++stats_.drawCalls;
     }
   }

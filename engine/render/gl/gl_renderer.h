@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/fx/renderer.h"
@@ -44,6 +45,8 @@ class WorldRenderer {
     int drawCalls = 0;      // draw calls of the camera's pass (meshes, terrain, sky, particles)
     int shadowCasters = 0;  // renderers drawn into the shadow map
     int particles = 0;      // particles drawn
+    int triangles = 0;      // triangles sent to the camera's pass (before culling of back faces)
+    int shadowTriangles = 0;  // triangles sent to the shadow map (0 on frames that reuse it)
   };
 
   WorldRenderer() = default;
@@ -99,6 +102,10 @@ class WorldRenderer {
   struct Lights;
   struct View;
 
+  /// The world pose of a transform with the scale of every level (a child of a scaled parent is
+  /// scaled along the parent's axes), composed from the local poses; each transform once a frame
+  /// (a figure's parts share their bones' chain).
+  const Mat4& WorldOf(const Transform& t);
   Mesh Upload(const MeshGeometry& data);
   void Drop(Mesh& m);
   /// `coarse`: the primitive's coarse version when it has one (round shapes).
@@ -145,6 +152,8 @@ class WorldRenderer {
   bool shadowsAllowed_ = true;
   std::vector<float> particleData_;
   std::vector<Batch> opaque_, casters_;
+  std::vector<MeshRenderer*> renderers_;  // this frame's active mesh renderers (Collect finds them)
+  std::unordered_map<const Transform*, Mat4> worldPoses_;  // this frame's, by WorldOf
   struct Transparent {
     const Mesh* mesh;
     uint32_t texture;

@@ -71,7 +71,7 @@ layout(location = 7) in vec4 aColor;
 layout(location = 8) in vec4 aUvTransform;
 layout(location = 9) in vec4 aExtra;
 uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;
+uniform mat4 uShadowMatrix;  // world to the map's texture space (0..1 each way), orthographic
 uniform vec3 uSunDirection;   // the way the light travels
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
@@ -82,7 +82,7 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vEmission;
-out vec4 vShadow;
+out vec3 vShadow;
 // The added-light pass draws the same surfaces again: their depths must match to the bit.
 invariant gl_Position;
 void main() {
@@ -103,7 +103,7 @@ void main() {
   }
   vColor = aColor;
   vEmission = aExtra.rgb;
-  vShadow = uShadowMatrix * world;
+  vShadow = (uShadowMatrix * world).xyz;
   // The sky and sun light per vertex: exact on flat faces, and it keeps the per-pixel work small.
   vec3 n = normalize(vNormal);
   vAmbient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
@@ -118,7 +118,7 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vEmission;
-in vec4 vShadow;
+in vec3 vShadow;
 in vec3 vAmbient;
 in float vSun;
 uniform sampler2D uTexture;
@@ -137,7 +137,7 @@ uniform vec4 uPointSpot[POINT_LIGHTS];       // direction xyz, cosine of half th
 out vec4 fragColor;
 #ifdef SHADOWED
 float Sunlit(float facing) {
-  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  vec3 p = vShadow;
   // A bias that grows on surfaces the light grazes; one filtered tap (2 x 2 texels) softens the
   // edge. Outside the map everything is lit (a mask rather than a branch, which costs as much).
   float lit = texture(uShadowMap, vec3(p.xy, min(p.z, 1.0) - uShadowBias * (1.0 + 3.0 * (1.0 - facing))));
