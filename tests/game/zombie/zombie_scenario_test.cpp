@@ -179,4 +179,74 @@ TEST_F(ZombieScenarioTest, ABottleShattersOnAnExplosionAndNotOnAnythingElse) {
   EXPECT_NE(Find("Glass"), nullptr);
 }
 
+TEST_F(ZombieScenarioTest, TheHelicopterFiresSalvosFromAlternateLaunchPointsAFifthOfASecondApart) {
+  Load(R"({"templates": {"Rocket": {"name": "Rocket"}}, "objects": [
+    {"name": "Main Camera", "components": [{"type": "PlayerControl"}]},
+    {"name": "Copter", "components": [{"type": "CopterLogic", "Spawners": ["#l", "#r"], "Bullets": ["@Rocket"]}],
+     "children": [{"name": "L", "id": "l", "position": [-1, 0, 0]}, {"name": "R", "id": "r", "position": [1, 0, 0]}]}]})");
+  Frames(1);
+  auto* copter = Get<Korvath::CopterLogic>("Copter");
+  EXPECT_GE(copter->MaxTime, 5);
+  EXPECT_LT(copter->MaxTime, 10);
+  EXPECT_GE(copter->MaxBullets, 1);
+  EXPECT_LE(copter->MaxBullets, 3);
+  // One template: every draw gives template 0 and starts a salvo.
+  copter->MaxTime = 0.5f;
+  copter->RandomSpawnerTime = 0;
+  copter->MaxBullets = 3;
+  auto rockets = [&] {
+    std::vector<engine::SceneObject*> out;
+    for (engine::SceneObject* o : rt().objects())
+      if (o->alive() && o->name() == "Rocket") out.push_back(o);
+    return out;
+  };
+  std::vector<float> xs, times;  // where and when each projectile appeared
+  for (int i = 0; i < 90 && xs.size() < 3; ++i) {
+    const size_t before = rockets().size();
+    Frames(1);
+    const auto now = rockets();
+    if (now.size() == before) continue;
+    ASSERT_EQ(now.size(), before + 1) << "one projectile at a time";
+    xs.push_back(now.back()->transform().position().x);
+    times.push_back(static_cast<float>(rt().gameTime()));
+  }
+  ASSERT_EQ(xs.size(), 3u);
+  EXPECT_EQ(xs, (std::vector<float>{1, -1, 1})) << "from launch point 1 first, then alternating";
+  EXPECT_EQ(copter->salvos, 1);
+  EXPECT_FALSE(copter->SpawnRockets) << "the third projectile ends the salvo of three";
+  EXPECT_EQ(copter->countBullets, 0);
+  EXPECT_GE(copter->MaxBullets, 1) << "the next salvo's length is drawn afresh";
+  EXPECT_LE(copter->MaxBullets, 3);
+  EXPECT_GE(copter->MaxTime, 2) << "the next draw comes 2 to 4 s later";
+  EXPECT_LT(copter->MaxTime, 5);
+  EXPECT_NEAR(times[1] - times[0], 0.2f, 0.02f);
+  EXPECT_NEAR(times[2] - times[1], 0.2f, 0.02f);
+  EXPECT_EQ(control().copterSalvos, 1);
+  EXPECT_EQ(control().copterRockets, 3);
+}
+
+TEST_F(ZombieScenarioTest, AHelicopterProjectileBlastsOnAThinZombieBetweenTwoFramesAndOnTheGroundAndFliesOn) {
+  // At 300 m/s a frame of 1/60 s is 5 m: the zombie and the blast surface sit between two frames'
+  // positions, where only the swept path meets them; the wall in the way is neither.
+  Load(R"({"templates": {"Blast": {"name": "Blast"}}, "objects": [
+    {"name": "Main Camera", "components": [{"type": "PlayerControl"}]},
+    {"name": "Projectile", "position": [0, 1, 0], "components": [{"type": "SphereCollider", "radius": 0.25},
+       {"type": "Rigidbody", "mass": 5, "useGravity": false}, {"type": "CopterBulletsExplosions", "ExploPref": "@Blast"}]},
+    {"name": "ZombieBody", "tag": "Enemy", "position": [0, 1, 7.5], "components": [{"type": "BoxCollider", "size": [0.6, 1.9, 0.3]}]},
+    {"name": "Wall", "position": [0, 1, 30], "components": [{"type": "BoxCollider", "size": [4, 4, 0.5]}]},
+    {"name": "Ground", "tag": "Explos", "position": [0, 1, 42.5], "components": [{"type": "BoxCollider", "size": [4, 4, 0.3]}]}]})");
+  Frames(12);
+  std::vector<float> blasts;
+  for (engine::SceneObject* o : rt().objects())
+    if (o->alive() && o->name() == "Blast") blasts.push_back(o->transform().position().z);
+  ASSERT_EQ(blasts.size(), 2u) << "one blast on the zombie, one on the ground, none on the wall";
+  EXPECT_NEAR(blasts[0], 7.35f, 0.3f);
+  EXPECT_NEAR(blasts[1], 42.35f, 0.3f);
+  ASSERT_NE(Find("Projectile"), nullptr) << "the projectile flies on";
+  EXPECT_GT(Find("Projectile")->transform().position().z, 55);
+  EXPECT_EQ(control().rocketBlasts, 2);
+  Run(4);
+  EXPECT_EQ(Find("Projectile"), nullptr) << "gone after its 4 s";
+}
+
 }  // namespace
