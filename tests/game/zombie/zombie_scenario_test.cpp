@@ -2,8 +2,14 @@
 // attack and stop ranges, hit reactions, the scenario gun's pending shot, shakes and bottles.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/audio/audio_device.h"
+#include "engine/audio/audio_system.h"
+#include "engine/input/input.h"
+#include "engine/playback/input_timeline.h"
 #include "game/props/camera_effects.h"
 #include "game/zombie/copter_and_bottles.h"
 #include "game/zombie/player_control.h"
@@ -247,6 +253,69 @@ TEST_F(ZombieScenarioTest, AHelicopterProjectileBlastsOnAThinZombieBetweenTwoFra
   EXPECT_EQ(control().rocketBlasts, 2);
   Run(4);
   EXPECT_EQ(Find("Projectile"), nullptr) << "gone after its 4 s";
+}
+
+TEST_F(ZombieScenarioTest, AStageListWithoutTheGroupsItNamesSaysSoOnceAndTheStagesGoOn) {
+  // Two groups where the stages name eight and more: stage 2 shows group 1 and misses 2 to 6,
+  // stage 3 misses group 7 and still brings the helicopter in.
+  Load(R"({"objects": [
+    {"name": "Main Camera", "components": [{"type": "PlayerControl", "ZombieGroupSelection": ["#g0", "#g1"], "Copter": "#copter"}]},
+    {"name": "Group0", "id": "g0", "active": false}, {"name": "Group1", "id": "g1", "active": false},
+    {"name": "Copter", "id": "copter", "active": false}]})");
+  Frames(1);
+  control().ActionNum = 2;
+  control().nextAction = true;
+  Run(21);
+  ASSERT_EQ(control().ZombieGroupSelection.size(), 2u);
+  EXPECT_TRUE(control().ZombieGroupSelection[1]->activeSelf());
+  EXPECT_FALSE(control().ZombieGroupSelection[0]->activeSelf()) << "group 0 is stage 1's";
+  control().ActionNum = 3;
+  control().nextAction = true;
+  Run(27);
+  ASSERT_TRUE(control().Copter);
+  EXPECT_TRUE(control().Copter->activeSelf()) << "the last stage goes on past the missing groups";
+  EXPECT_EQ(log_->Count("no zombie group"), 1u) << "one line for the stage list, not one per group";
+  EXPECT_TRUE(log_->Contains("ZombieGroupSelection", engine::log::Level::Error));
+}
+
+TEST_F(ZombieScenarioTest, AGunWithoutReserveAmmunitionOrSoundClipsEmptiesAndTheScenarioGoesOn) {
+  struct Case {
+    const char* name;
+    const char* gun;  // Shooting fields
+    bool reloads;
+  };
+  const Case cases[] = {
+      {"no reserve: the empty gun clicks and asks for no reload", R"("capacity": 0, "EnoughSound": ["DryFire", "DryFire"])", false},
+      {"no clips at all: silent shots, the reload still comes", R"("capacity": 300)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Runtime::Reset();
+    log_.sink().Clear();
+    Load(R"({"objects": [
+      {"name": "Main Camera", "id": "cam", "components": [{"type": "PlayerControl", "Player": "#gun"}]},
+      {"name": "Gun", "id": "gun", "components": [{"type": "AudioSource", "playOnAwake": false},
+        {"type": "Shooting", "PlayerAnim": "#cam", "Spawner": "#muzzle", "MaxTiming": 0.05, )" +
+         std::string(c.gun) + R"(}], "children": [{"name": "Muzzle", "id": "muzzle"}]}]})");
+    // Hold the trigger through the magazine (100 shots at 0.05 s), then press it again.
+    engine::InputSystem::Get().SetBackend(std::make_unique<engine::ScriptedInputBackend>(
+        engine::ParseInputTimeline("0.1 mouse down left\n6.5 mouse up left\n7 mouse down left\n7.1 mouse up left\n", "t.txt"),
+        false));
+    Frames(1);
+    auto* gun = Get<Korvath::Shooting>("Gun");
+    Run(7.2);
+    EXPECT_EQ(gun->shotsFired, 100);
+    EXPECT_EQ(control().DontMove, c.reloads) << "a reload holds the player still while it runs";
+    Run(2);
+    EXPECT_EQ(gun->BulletsCount, c.reloads ? 100 : 0);
+    if (!c.reloads) {
+      EXPECT_EQ(engine::audio::Recorder()->Count(engine::AudioEvent::Kind::OneShot, "DryFire"), 2u)
+          << "the last shot's empty sound and the dry click of the next press";
+    }
+    EXPECT_FALSE(control().DontMove);
+    EXPECT_EQ(log_->ErrorCount(), 1u) << "only the missing muzzle light is reported";
+    EXPECT_TRUE(log_->Contains("no muzzle light", engine::log::Level::Error));
+  }
 }
 
 }  // namespace
