@@ -100,7 +100,9 @@ void UiEvent::Invoke(const OpArg& value, const Component& sender, const char* ev
 
 KORVATH_REGISTER(Selectable) { t.Field("interactable", &Selectable::interactable); }
 
-KORVATH_REGISTER(Button) { t.Base<Selectable>().Field("onClick", &Button::onClick).Op("Press", &Button::Press); }
+KORVATH_REGISTER(Button) {
+  t.Base<Selectable>().Field("onClick", &Button::onClick).Field("cancel", &Button::cancel).Op("Press", &Button::Press);
+}
 
 void Button::OnPointerClick(const PointerEvent&) { Press(); }
 
