@@ -17,7 +17,7 @@
 #include "apps/korvath/run_report.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_recorder.h"
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"

@@ -38,7 +38,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/input_recorder.h"
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"

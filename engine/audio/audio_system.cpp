@@ -86,6 +86,22 @@ void AudioSystem::Start(AudioSource& source, const AudioClipRef& clip, float vol
   voices_.push_back(std::move(v));
 }
 
+void AudioSystem::PlayUnattached(const AudioClipRef& clip, float volume, const std::string& label) {
+  if (!clip) return;
+  Voice v;
+  v.info.id = nextId_++;
+  v.info.clip = clip;
+  v.info.source = label;
+  v.info.volume = std::isfinite(volume) ? Clamp01(volume) : 0.0f;
+  v.info.oneShot = true;
+  v.unattached = true;
+  v.volumeScale = v.info.volume;
+  v.startFrame = Runtime::Get().frameCount();
+  v.mix.gain = v.info.volume * volume_;
+  backend_->Start(v.info, v.mix, Runtime::Get().gameTime());
+  voices_.push_back(std::move(v));
+}
+
 void AudioSystem::End(Voice& v, VoiceEnd how) {
   if (v.ended) return;
   v.ended = true;
@@ -123,6 +139,17 @@ void AudioSystem::EndOfFrame() {
   if (voices_.empty()) return;
   const Transform* listener = Listener(/*fresh=*/true);
   for (auto& v : voices_) {
+    if (v.unattached) {
+      const float gain = v.volumeScale * volume_;
+      if (gain != v.mix.gain) {
+        v.mix.gain = gain;
+        backend_->Update(v.info, v.mix);
+      }
+      if (paused_ || v.startFrame == frame) continue;
+      v.position += dt;
+      if (v.position + 1e-6 >= v.info.clip->length) End(v, VoiceEnd::Finished);
+      continue;
+    }
     AudioSource* s = v.source.get();
     if (!s || !s->isActiveAndEnabled()) {
       End(v, VoiceEnd::Cut);

@@ -41,6 +41,11 @@ class AudioSystem : public System {
   // Used by AudioSource.
   void Start(AudioSource& source, const AudioClipRef& clip, float volumeScale, bool oneShot);
   void StopAll(const AudioSource& source, VoiceEnd how);
+  /// Plays `clip` once at `volume` (0..1) times the global volume, with no source and no
+  /// position: interface sounds. `label` names it in the recording. Held by the global pause.
+  void PlayUnattached(const AudioClipRef& clip, float volume, const std::string& label);
+  /// The id of the newest voice started (0: none yet); a change shows that a sound started.
+  VoiceId lastVoiceId() const { return nextId_ - 1; }
   bool IsPlaying(const AudioSource& source) const;
   float MainTime(const AudioSource& source) const;
   std::size_t voiceCount() const { return voices_.size(); }
@@ -49,7 +54,8 @@ class AudioSystem : public System {
   struct Voice {
     VoiceInfo info;
     Ref<AudioSource> source;
-    const AudioSource* sourcePtr;
+    const AudioSource* sourcePtr = nullptr;  // null for an unattached voice
+    bool unattached = false;
     AudioClipRef playedClip;  // the source's clip when a main voice started (a change cuts it)
     float volumeScale = 1;    // one-shot scale (1 for the main clip)
     double position = 0;      // seconds into the clip

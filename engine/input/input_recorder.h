@@ -1,7 +1,7 @@
 #pragma once
 // Records every event the input system applies as a timeline in the format ScriptedInputBackend
-// plays (input_timeline.h), each at the run-clock time of the frame that applied it, so that
-// `korvath sim --input` of the recording feeds the same events to the same frames.
+// plays (engine/playback/input_timeline.h), each at the run-clock time of the frame that applied
+// it, so that `korvath sim --input` of the recording feeds the same events to the same frames.
 #include <filesystem>
 #include <string>
 

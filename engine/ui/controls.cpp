@@ -3,8 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/platform/log.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/runtime_internal.h"
+#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -98,7 +99,17 @@ void UiEvent::Invoke(const OpArg& value, const Component& sender, const char* ev
 
 // ---- controls -----------------------------------------------------------------------------------
 
-KORVATH_REGISTER(Selectable) { t.Field("interactable", &Selectable::interactable); }
+KORVATH_REGISTER(Selectable) {
+  t.Field("interactable", &Selectable::interactable).Field("clickSound", &Selectable::clickSound);
+}
+
+void Selectable::Click(const std::function<void()>& calls) {
+  AudioSystem& audio = AudioSystem::Get();
+  const VoiceId before = audio.lastVoiceId();
+  calls();
+  if (clickSound.empty() || audio.lastVoiceId() != before) return;
+  if (AudioClipRef clip = audio.clips().Find(clickSound)) audio.PlayUnattached(clip, 1.0f, object().Path());
+}
 
 KORVATH_REGISTER(Button) {
   t.Base<Selectable>().Field("onClick", &Button::onClick).Field("cancel", &Button::cancel).Op("Press", &Button::Press);
@@ -108,7 +119,7 @@ void Button::OnPointerClick(const PointerEvent&) { Press(); }
 
 void Button::Press() {
   if (!IsInteractable()) return;
-  onClick.Invoke({}, *this, "onClick");
+  Click([this] { onClick.Invoke({}, *this, "onClick"); });
 }
 
 void Slider::Describe(TypeBuilder<Slider>& t) {
@@ -217,7 +228,7 @@ void Toggle::SetIsOnWithoutNotify(bool on) {
 }
 
 void Toggle::OnPointerClick(const PointerEvent&) {
-  if (IsInteractable()) SetIsOn(!isOn_);
+  if (IsInteractable()) Click([this] { SetIsOn(!isOn_); });
 }
 
 void Toggle::UpdateVisuals() {

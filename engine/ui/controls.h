@@ -58,8 +58,15 @@ class Selectable : public Component, public IPointerHandler {
   KORVATH_COMPONENT(Selectable)
  public:
   bool interactable = true;
+  /// The clip a click plays without position (a name from data/audio; "" for none). It stays
+  /// quiet when the click's own calls started a sound (the shop's purchase chimes).
+  std::string clickSound = "UIClick";
   /// Interactable, enabled and on an active object.
   bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
+
+ protected:
+  /// Runs `calls` (the control's bindings), then the click sound unless they sounded one.
+  void Click(const std::function<void()>& calls);
 };
 
 /// Calls its onClick bindings when clicked (pointer down and up over it) while interactable.

@@ -5,7 +5,6 @@
 // frames; the sanitizer build runs the same table.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -20,7 +19,7 @@
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
-#include "game/menu/save_load.h"
+#include "tests/support/game_scene_test.h"
 #include "tests/support/play_scene.h"
 
 namespace {
@@ -58,26 +57,12 @@ std::string WithHostileLeaves(json scene, Leaves kind, const std::string& value)
   return text;
 }
 
-class HostileScene : public ::testing::Test {
+class HostileScene : public korvath_test::GameSceneTest {
  protected:
-  void SetUp() override {
-    dataDir_ = fs::temp_directory_path() / ("korvath-hostile-" + std::to_string(::getpid()));
-    fs::remove_all(dataDir_);
-    engine::SetDataDirectory(dataDir_);
-    Korvath::SaveLoad::ResetForTests();
-  }
-  void TearDown() override {
-    engine::SetTimeScale(1);
-    engine::Runtime::Reset();
-    engine::HostActivity::Install(nullptr);
-    engine::SetDataDirectory("");
-    fs::remove_all(dataDir_);
-  }
-
   /// Loads `text` as the play scene and runs 20 frames; returns whether it loaded. A load that
   /// fails must say so.
   bool LoadAndRun(const std::string& text, std::size_t& errors) {
-    engine::Runtime::Reset();
+    Restart();
     engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
     engine::log::ScopedCapture log;
     auto& rt = engine::Runtime::Get();
@@ -89,8 +74,6 @@ class HostileScene : public ::testing::Test {
     errors = log->ErrorCount();
     return loaded;
   }
-
-  fs::path dataDir_;
 };
 
 TEST_F(HostileScene, EveryNumberTextOrListReplacedByAHostileValueLoadsOrSaysWhy) {
@@ -186,8 +169,7 @@ TEST_F(HostileScene, ShapesThatOnceEndedTheProcessAreRefusedWithALine) {
 // The same values through the real binary: the run ends with a clean exit status, 0 for a scene
 // that loads (and plays: the autoplay bot drives the player) and 1 for one that is refused.
 TEST_F(HostileScene, SimRunsOfHostilePlayScenesExitCleanly) {
-  const fs::path content = dataDir_ / "content";
-  fs::create_directories(dataDir_);
+  const fs::path content = dataDir() / "content";
   fs::copy(engine::ContentDirectory(), content, fs::copy_options::recursive);
   const json play = korvath_test::PlaySceneData();
   struct Case {
@@ -203,9 +185,9 @@ TEST_F(HostileScene, SimRunsOfHostilePlayScenesExitCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene.substr(0, 80));
     engine::WriteFileAtomically(content / "scenes" / "Play.json", c.scene);
-    const fs::path err = dataDir_ / "stderr";
+    const fs::path err = dataDir() / "stderr";
     const std::string cmd = "KORVATH_CONTENT='" + content.string() + "' '" + KORVATH_BINARY +
-                            "' sim --scene Play --autoplay --seconds 2 --data-dir '" + (dataDir_ / "user").string() +
+                            "' sim --scene Play --autoplay --seconds 2 --data-dir '" + (dataDir() / "user").string() +
                             "' >/dev/null 2>'" + err.string() + "'";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << engine::ReadFile(err).substr(0, 2000);

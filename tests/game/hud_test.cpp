@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/core/runtime.h"
 #include "engine/platform/host.h"
-#include "engine/platform/paths.h"
 #include "engine/platform/screen.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/ui_system.h"
@@ -21,8 +19,8 @@
 #include "game/input/input_controller_selector.h"
 #include "game/input/touch_button.h"
 #include "game/input/virtual_joystick.h"
-#include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
@@ -32,22 +30,11 @@ bool Overlap(const Rect& a, const Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-class HudTest : public ::testing::Test {
+class HudTest : public korvath_test::GameSceneTest {
  protected:
   void SetUp() override {
-    dataDir_ = std::filesystem::temp_directory_path() / ("korvath-hud-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir_);
-    engine::SetDataDirectory(dataDir_);
-    Korvath::SaveLoad::ResetForTests();
+    GameSceneTest::SetUp();
     engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
-  }
-  void TearDown() override {
-    Korvath::InputControllerSelector::SetTouchControls(false);
-    engine::Runtime::Reset();
-    engine::SetScreenSize(1280, 720);
-    engine::HostActivity::Install(nullptr);
-    engine::SetDataDirectory("");
-    std::filesystem::remove_all(dataDir_);
   }
   void LoadPlay(int w, int h, bool touch) {
     engine::SetScreenSize(w, h);
@@ -73,7 +60,6 @@ class HudTest : public ::testing::Test {
     auto* rt = o ? o->GetComponent<engine::RectTransform>() : nullptr;
     return rt ? rt->ScreenRect() : Rect{};
   }
-  std::filesystem::path dataDir_;
 };
 
 TEST_F(HudTest, TouchControlsLieClearOfEachOtherAndOfTheHudAndRadarDotsStayOnTheRadar) {

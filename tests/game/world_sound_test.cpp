@@ -2,7 +2,6 @@
 // the wind blows, and the stored sound setting off silences every voice, the wind included.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 
 #include "engine/audio/audio_source.h"
@@ -11,33 +10,19 @@
 #include "engine/core/scene_data.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
-#include "engine/platform/paths.h"
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
-class WorldSoundTest : public ::testing::Test {
+class WorldSoundTest : public korvath_test::GameSceneTest {
  protected:
   void SetUp() override {
-    dataDir_ = std::filesystem::temp_directory_path() / ("korvath-sound-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir_);
-    engine::SetDataDirectory(dataDir_);
-    Korvath::SaveLoad::ResetForTests();
-    engine::Runtime::Reset();
+    GameSceneTest::SetUp();
     engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
   }
-  void TearDown() override {
-    engine::Runtime::Reset();
-    engine::HostActivity::Install(nullptr);
-    engine::SetDataDirectory("");
-    std::filesystem::remove_all(dataDir_);
-  }
-  static void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine::Runtime::Get().Step(1.0f / 60.0f);
-  }
-  std::filesystem::path dataDir_;
 };
 
 TEST_F(WorldSoundTest, TheSoundSettingOffMutesEveryVoiceAndOnLetsThemSound) {

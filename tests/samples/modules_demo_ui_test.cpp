@@ -2,7 +2,7 @@
 // and the host messages show up in the log in order.
 #include <gtest/gtest.h>
 
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/platform/paths.h"
 #include "samples/modules_demo_ui.h"
 #include "tests/support/game_scene_test.h"

@@ -29,6 +29,13 @@ class GameSceneTest : public SceneTest {
   /// The case's data folder (save file, preference file).
   const std::filesystem::path& dataDir() const { return dataDir_->path(); }
 
+  /// Resets every process-wide service again, keeping the case's data folder and what it holds:
+  /// for a case that runs several independent scenes (one a row of a table).
+  void Restart() {
+    engine::ResetServices();
+    engine::SetDataDirectory(dataDir_->path());
+  }
+
  private:
   std::unique_ptr<TempDir> dataDir_;
 };

@@ -28,8 +28,9 @@
 #include "engine/anim/character_figure.h"
 #include "engine/camera/camera.h"
 #include "engine/core/runtime.h"
+#include "engine/core/services.h"
 #include "engine/input/input.h"
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
@@ -142,12 +143,7 @@ class WindowTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
-  void TearDown() override {
-    Korvath::InputControllerSelector::SetTouchControls(false);
-    engine::Runtime::Reset();
-    engine::SetContentDirectory("");
-    engine::SetScreenSize(1280, 720);
-  }
+  void TearDown() override { engine::ResetServices(); }
 
   /// Runs `korvath play` with these arguments under xvfb-run (or without a display when asked).
   static PlayRun Play(const std::string& name, const std::vector<std::string>& args, bool withDisplay = true) {
@@ -223,8 +219,7 @@ class WindowTest : public ::testing::Test {
       layout.graphics.push_back(d);
     }
     layout.hasTouchController = engine::Runtime::Get().FindObjectOfType<Korvath::MobileInputController>() != nullptr;
-    engine::Runtime::Reset();
-    engine::SetDataDirectory("");
+    engine::ResetServices();
     return layout;
   }
 
@@ -446,6 +441,28 @@ TEST_F(WindowTest, ThePlaySceneShowsTheWorldAndTheHud) {
   EXPECT_GE(ExpectHud(l, r.picture), 1);
   ExpectWorld(l, r.picture);
 
+  // Under OpenGL ES the same run draws the same picture: the shaders mean the same in both.
+  const PlayRun es = Play("play-gles", {"--scene", "Play", "--seconds", "2", "--screenshot", "$SHOT", "--input", walk,
+                                    "--gles"});
+  ASSERT_EQ(es.exitCode, 0) << es.output;
+  ASSERT_TRUE(es.picture.ok()) << es.output;
+  EXPECT_NE(es.output.find("OpenGL ES"), std::string::npos) << es.output;
+  EXPECT_GE(ExpectHud(l, es.picture), 1);
+  ExpectWorld(l, es.picture);
+  ASSERT_EQ(es.picture.width, r.picture.width);
+  ASSERT_EQ(es.picture.height, r.picture.height);
+  int same = 0;
+  for (int y = 0; y < r.picture.height; ++y) {
+    for (int x = 0; x < r.picture.width; ++x) {
+      const uint8_t* a = r.picture.At(x, y);
+      const uint8_t* b = es.picture.At(x, y);
+      int worst = 0;
+      for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int{a[k]} - int{b[k]}));
+      if (worst <= 12) ++same;
+    }
+  }
+  EXPECT_GE(same, r.picture.width * r.picture.height * 98 / 100) << "the OpenGL ES picture differs from the desktop one";
+
   const Layout touchLayout = Expected("Play", 1280, 720, 120, true, walk);
   if (!touchLayout.hasTouchController) return;  // the scene has no touch controls to look at
   const PlayRun t = Play("play-touch", {"--scene", "Play", "--seconds", "2", "--screenshot", "$SHOT", "--input", walk,
@@ -510,7 +527,6 @@ TEST_F(WindowTest, ThePlayerAndTheSoldiersAreDrawnAsPeopleAndTheDeadOneLiesOnThe
   EXPECT_GT(lying[1], lying[2] + 5) << "its uniform, down on the ground";
   const auto above = pixel(dead->transform().position() + engine::Vec3{0, 1.3f, 0});
   EXPECT_FALSE(above[1] > above[2] + 10 && above[0] >= above[2]) << "no one stands where it stood";
-  engine::Runtime::Reset();
 }
 
 TEST_F(WindowTest, WithoutADisplayItSaysToUseXvfbRun) {

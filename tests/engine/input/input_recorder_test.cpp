@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/input/input_recorder.h"
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "tests/support/scene_fixture.h"
 
 namespace {

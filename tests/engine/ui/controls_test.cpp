@@ -2,6 +2,7 @@
 // a fixed argument; bad bindings are load errors; a failing operation is guarded.
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio_system.h"
 #include "engine/ui/ui_system.h"
 #include "tests/engine/ui/ui_probes.h"
 #include "tests/support/scene_fixture.h"
@@ -153,6 +154,52 @@ TEST_F(UiControls, BadBindingsAreLoadErrorsAndTheGoodOnesStillWork) {
   Tap({640, 360});
   EXPECT_TRUE(log_->Contains("Button: Canvas/Control: onClick: the target of \"Clicked\" was destroyed", Level::Error));
   EXPECT_EQ(Events(), Strings{});
+}
+
+// Every click of a button or a toggle sounds the interface click (data/audio's "UIClick") without
+// position, through the global volume; a click whose own calls sound something plays only that.
+TEST_F(UiControls, ClicksSoundTheInterfaceClickUnlessTheirCallsSoundedOne) {
+  using Kind = engine::AudioEvent::Kind;
+  struct Case {
+    const char* name;
+    std::string control;
+    float volume;
+    Strings sounds;  // "clip@source" of every start
+    float gain;      // of the first start
+  };
+  const std::string chime = R"({"name": "Chime", "components": [{"type": "AudioSource", "id": "chime", "clip": "Chime", "playOnAwake": false}]},)";
+  const Case cases[] = {
+      {"button", R"({"type": "Button"})", 1, {"UIClick@Canvas/Control"}, 1},
+      {"toggle", R"({"type": "Toggle"})", 1, {"UIClick@Canvas/Control"}, 1},
+      {"sound off", R"({"type": "Button"})", 0, {"UIClick@Canvas/Control"}, 0},
+      {"own sound", R"({"type": "Button", "onClick": [{"target": "#chime", "op": "Play"}]})", 1, {"Chime@Chime"}, 1},
+      {"silent", R"({"type": "Button", "clickSound": ""})", 1, {}, 0},
+      {"not interactable", R"({"type": "Button", "interactable": false})", 1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Runtime::Reset();
+    std::string scene = OneControl(c.control);
+    scene.insert(scene.find("{\"name\": \"Canvas\""), chime);
+    Load(scene);
+    ASSERT_EQ(log_->ErrorCount(), 0u);
+    engine::audio::SetVolume(c.volume);
+    Tap({640, 360});
+    Strings sounds;
+    float gain = 0;
+    for (const engine::AudioEvent& e : engine::audio::Recorder()->events()) {
+      if (e.kind != Kind::OneShot && e.kind != Kind::Play) continue;
+      if (sounds.empty()) gain = e.gain;
+      sounds.push_back(e.clip + "@" + e.source);
+    }
+    EXPECT_EQ(sounds, c.sounds);
+    if (!sounds.empty()) {
+      EXPECT_FLOAT_EQ(gain, c.gain);
+      EXPECT_EQ(engine::audio::Recorder()->events()[0].kind, c.sounds[0].rfind("UIClick", 0) == 0 ? Kind::OneShot : Kind::Play);
+    }
+    Frames(120);  // every sound has ended
+    EXPECT_EQ(engine::audio::Recorder()->liveCount(), 0u);
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/platform/paths.h"
 #include "game/input/desktop_input_controller.h"
 #include "tests/support/game_scene_test.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_system.h"
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/platform/paths.h"
 #include "engine/ui/ui_system.h"
 #include "game/menu/location_preview.h"

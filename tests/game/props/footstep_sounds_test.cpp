@@ -9,13 +9,13 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "game/props/footstep_sounds.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
 using Kind = engine::AudioEvent::Kind;
 
-class FootstepTest : public korvath_test::SceneTest {
+class FootstepTest : public korvath_test::GameSceneTest {
  protected:
   /// Three grounds side by side (metal box at x 0, concrete box with its mesh on a child at x 10,
   /// a terrain of grass and ground layers from x 20) and a walker at `x`.

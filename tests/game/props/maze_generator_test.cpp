@@ -18,7 +18,7 @@
 #include <filesystem>
 
 #include "engine/input/input.h"
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/platform/host.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/random.h"

@@ -10,14 +10,14 @@
 #include "engine/audio/audio_source.h"
 #include "game/flow/game_manager.h"
 #include "tests/support/play_scene.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/game_scene_test.h"
 
 namespace Korvath {
 namespace {
 
 using engine::Vec3;
 
-class HelicopterTest : public korvath_test::SceneTest {
+class HelicopterTest : public korvath_test::GameSceneTest {
  protected:
   static constexpr float kStep = 0.02f;  // the physics step; frames of one step each
 
@@ -81,7 +81,7 @@ TEST_F(HelicopterTest, TheTurnEndsByThePlainYawDifference) {
       {180, 0},      // |yaw - 180| never exceeds 180: it keeps turning
   };
   for (const auto& c : cases) {
-    SetUp();
+    Restart();
     LoadHeli(c.legYaw, R"(, "heliDistance": 0.1)");
     Step(2);  // one step away from the start ends the leg at once
     ASSERT_FALSE(heli->canGoForward) << c.legYaw;
@@ -95,7 +95,6 @@ TEST_F(HelicopterTest, TheTurnEndsByThePlainYawDifference) {
     } else {
       EXPECT_NEAR(steps * kStep, c.turnSeconds, 0.1f) << c.legYaw;
     }
-    TearDown();
   }
 }
 

@@ -1,67 +1,48 @@
 // End to end in the play scene: the committed car demo through the desktop controls, the touch car
 // buttons, and a grenade thrown through the desktop controls next to soldiers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
-#include "engine/platform/prefs.h"
 #include "engine/platform/random.h"
 #include "engine/ui/rect_transform.h"
 #include "game/enemies/enemy_behaviour.h"
-#include "game/enemies/radar.h"
 #include "game/input/input_controller.h"
 #include "game/input/input_controller_selector.h"
 #include "game/menu/save_load.h"
 #include "game/player/grenade.h"
 #include "game/player/player_behaviour.h"
 #include "game/vehicles/vehicle.h"
+#include "tests/support/game_scene_test.h"
 #include "tests/support/play_scene.h"
 
 namespace Korvath {
 namespace {
 
-namespace fs = std::filesystem;
 using engine::Vec3;
 
-class VehiclesEndToEnd : public ::testing::Test {
+class VehiclesEndToEnd : public korvath_test::GameSceneTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("korvath-vehicles-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    engine::SetDataDirectory(dir_);
-    SaveLoad::ResetForTests();
-    engine::SetPrefs(engine::PreferenceStore());
+    GameSceneTest::SetUp();
+    Arm();
+  }
+  /// The start of every run: the Ak bought and carried, random seed 7, the scripted host.
+  static void Arm() {
     SaveLoad::SetCurrentWeapon(std::string("Ak"));
     SaveLoad::AddNewBoughtWeapon(WeaponInf(std::string("Ak"), 240, 30));
-    engine::Runtime::Reset();
-    Radar::RemoveRadarObject(nullptr);
     engine::random::Seed(7);
     engine::HostActivity::Install(std::make_unique<engine::ScriptedHost>());
   }
-  void TearDown() override {
-    engine::HostActivity::Install(nullptr);
-    InputControllerSelector::SetTouchControls(false);
-    engine::SetTimeScale(1);
-    engine::Runtime::Reset();
-    Radar::RemoveRadarObject(nullptr);
-    SaveLoad::ResetForTests();
-    engine::SetPrefs(engine::PreferenceStore());
-    engine::SetDataDirectory("");
-    fs::remove_all(dir_);
-  }
-  engine::Runtime& rt() { return engine::Runtime::Get(); }
   void Play(const nlohmann::json& scene, engine::InputTimeline timeline) {
     rt().LoadSceneFromText(scene.dump(), "Play (test)");
     ASSERT_EQ(timeline.badLines, 0);
@@ -81,7 +62,6 @@ class VehiclesEndToEnd : public ::testing::Test {
     return all;
   }
 
-  fs::path dir_;
   PlayerBehaviour* player = nullptr;
 };
 
@@ -210,9 +190,8 @@ TEST_F(VehiclesEndToEnd, AGrenadeThrownNextToSoldiersKillsThoseInReachOnly) {
 
   // The same throw again with four soldiers standing round where it went off: three within its
   // 5 m reach, one outside it.
-  engine::Runtime::Reset();
-  Radar::RemoveRadarObject(nullptr);
-  engine::random::Seed(7);
+  Restart();
+  Arm();
   nlohmann::json scene = korvath_test::PlaySceneWithoutSoldiers();
   const struct {
     const char* name;

@@ -9,7 +9,7 @@
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
 #include "engine/input/input.h"
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/platform/paths.h"
 #include "game/zombie/player_control.h"
 #include "tests/support/game_scene_test.h"

@@ -1,4 +1,4 @@
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 
 #include <algorithm>
 #include <cmath>

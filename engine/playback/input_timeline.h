@@ -1,6 +1,7 @@
 #pragma once
 // Scripted input: a timeline file of device events and host messages, played back by
-// `korvath sim --input FILE` and by tests.
+// `korvath sim --input FILE` and by tests. It sits above engine/input (the events it feeds),
+// engine/ui (the objects a click names) and the host messages, so that none of them includes it.
 //
 // One event per line, at TIME seconds since the start of the run:
 //   TIME key down KEY             a key goes down; KEY is a key text: Space, LeftShift, R, W, Alpha1, ...

@@ -2,7 +2,7 @@
 // input system, the UI and the host messages.
 #include <gtest/gtest.h>
 
-#include "engine/input/input_timeline.h"
+#include "engine/playback/input_timeline.h"
 #include "engine/platform/host.h"
 #include "engine/ui/ui_system.h"
 #include "tests/engine/ui/ui_probes.h"
