@@ -63,6 +63,8 @@ Vec2 UiNavigation::Direction(float frameTime) {
   return stick;
 }
 
+bool UiNavigation::TookPadButtons() const { return tookFrame_ == Runtime::Get().frameCount(); }
+
 void UiNavigation::Frame(UiSystem& ui, float frameTime) {
   InputSystem& input = InputSystem::Get();
   if (input.lastDevice() != InputDevice::Gamepad || input.cursorLockState() == CursorLockMode::Locked) {
@@ -71,6 +73,19 @@ void UiNavigation::Frame(UiSystem& ui, float frameTime) {
     return;
   }
   const std::vector<Candidate> candidates = Candidates(ui);
+  if (Input::GetKeyDown(KeyCode::PadEast)) {
+    // Back needs no focus. Candidates are uncovered, so a cancel button among them is on the
+    // panel in front.
+    Button* back = nullptr;
+    for (const Candidate& c : candidates) {
+      if (auto* button = dynamic_cast<Button*>(c.control); button && button->cancel) back = button;
+    }
+    if (back) {
+      tookFrame_ = Runtime::Get().frameCount();
+      back->Press();
+      return;
+    }
+  }
   const Candidate* current = nullptr;
   for (const Candidate& c : candidates) {
     if (c.control == focused_.get()) current = &c;
@@ -120,19 +135,13 @@ void UiNavigation::Frame(UiSystem& ui, float frameTime) {
   }
 
   if (Input::GetKeyDown(KeyCode::PadSouth)) {
+    tookFrame_ = Runtime::Get().frameCount();
     Selectable* s = current->control;
     if (auto* button = dynamic_cast<Button*>(s)) {
       button->Press();
     } else if (auto* toggle = dynamic_cast<Toggle*>(s)) {
       toggle->SetIsOn(!toggle->isOn());
     }
-  } else if (Input::GetKeyDown(KeyCode::PadEast)) {
-    // Candidates are uncovered, so a cancel button among them is on the panel in front.
-    Button* back = nullptr;
-    for (const Candidate& c : candidates) {
-      if (auto* button = dynamic_cast<Button*>(c.control); button && button->cancel) back = button;
-    }
-    if (back) back->Press();
   }
 }
 

@@ -10,7 +10,9 @@
 //   - A (PadSouth) clicks the focused button or flips the focused toggle;
 //   - B (PadEast) clicks the topmost candidate button marked `cancel` (a panel's back or close).
 // Without a focus, or when the focused one stops being a candidate, the focus goes to the
-// candidate nearest the top left of the screen; that frame's direction and buttons do nothing else.
+// candidate nearest the top left of the screen; that frame's direction and A do nothing else (B
+// goes back all the same).
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -27,6 +29,9 @@ class UiNavigation {
   void Frame(UiSystem& ui, float frameTime);
   /// The focused control, or nullptr while the pad does not navigate.
   Selectable* focused() const { return focused_.get(); }
+  /// True in a frame in which the pad's buttons clicked in the UI: the game should not also act
+  /// on them (B that resumed a paused game is not a crouch).
+  bool TookPadButtons() const;
 
  private:
   struct Candidate {
@@ -38,6 +43,7 @@ class UiNavigation {
   Vec2 Direction(float frameTime);
 
   Ref<Selectable> focused_;
+  uint64_t tookFrame_ = UINT64_MAX;  // the frame whose pad buttons clicked
   Vec2 stickHeld_;          // the stick direction held, zero when centred
   float repeatIn_ = 0;      // seconds until the held stick moves again
 };

@@ -3,6 +3,7 @@
 
 #include "engine/input/gamepad.h"
 #include "engine/input/input.h"
+#include "engine/ui/ui_system.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/tags.h"
 #include "game/menu/game_settings.h"
@@ -58,8 +59,9 @@ void DesktopInputController::ReadGamepad() {
   }
 
   if (GetKeyDown(padStopGameKeyCode)) StopResume();
-  // While paused the buttons move through the pause panel instead.
-  if (gameManager && gameManager->IsGameStopped()) return;
+  // While paused the buttons move through the pause panel instead, and a button that clicked in
+  // the UI this frame (B that resumed the game) does nothing more.
+  if ((gameManager && gameManager->IsGameStopped()) || engine::UiSystem::Get().navigation().TookPadButtons()) return;
   if (GetKeyDown(padJumpKeyCode)) isJumpPressed = true;
   if (GetKeyDown(padReloadKeyCode)) isReloadPressed = true;
   if (GetKeyDown(padUseKeyCode)) isUsePressed = true;

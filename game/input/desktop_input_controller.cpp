@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/log.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/ui_system.h"
 #include "game/flow/game_manager.h"
 #include "game/menu/game_settings.h"
 #include "game/player/player_behaviour.h"
@@ -115,7 +116,8 @@ void DesktopInputController::HoldOrToggle(bool holdMode, engine::KeyCode key, en
   using engine::Input::GetKey;
   using engine::Input::GetKeyDown;
   using engine::Input::GetKeyUp;
-  const bool paused = gameManager && gameManager->IsGameStopped();
+  // While paused, or when the pad's buttons clicked in the UI this frame, they do not act here.
+  const bool paused = (gameManager && gameManager->IsGameStopped()) || engine::UiSystem::Get().navigation().TookPadButtons();
   if (!holdMode) {
     if (GetKeyDown(key) || (!paused && GetKeyDown(padKey))) request = true;
     return;
