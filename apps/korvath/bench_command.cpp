@@ -32,7 +32,9 @@ int RunBench(const std::vector<std::string>& args) {
   if (!scenario.empty()) {
     std::string filter = "--benchmark_filter=^" + scenario + "/";
     if (!sizes.empty()) {
-      filter += ".*/(";
+      // The size is the last part of a case's name, right after the scenario ("levels/4") or
+      // after a group ("soldiers/frame/800").
+      filter += "(.*/)?(";
       for (std::size_t i = 0; i < sizes.size(); ++i) filter += (i ? "|" : "") + sizes[i];
       filter += ")(/|$)";
     }

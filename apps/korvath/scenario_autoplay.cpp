@@ -1,5 +1,7 @@
 // The autoplay bot in the first-person zombie scenario, and the run report's scenario fields:
-// `stage` (the scenario's stage at the end), `zombiesKilled` and `bottlesThrown`.
+// `stage` (the scenario's stage at the end), `zombiesKilled`, `bottlesThrown`, `hitsTaken` (hits
+// the player felt) and `zombieKinds` (for each zombie kind, what its zombies did: woke, chased,
+// attacked, threw).
 #include <cmath>
 
 #include "apps/korvath/autoplay.h"
@@ -20,7 +22,7 @@ constexpr float kAimHeight = 1.0f;     // metres above a zombie's feet per unit 
 constexpr float kTurnGain = 0.4f;      // share of the aim error corrected per frame
 constexpr float kMaxTurn = 12.0f;      // degrees per frame
 constexpr float kBodyHalfWidth = 0.22f;  // metres off the aim point within which it fires
-constexpr float kCrowded = 6.0f;       // metres: a zombie nearer than this makes it back off
+constexpr float kHoldFireBeyond = 4.5f;  // metres: a chasing zombie farther than this is not shot yet
 constexpr double kHurtBackOff = 1.5;   // seconds of backing off after a hit
 constexpr double kEmptyClickEvery = 2.5;
 
@@ -41,6 +43,18 @@ const ReportFieldRegistrar kBottlesThrown{{"bottlesThrown", [] {
                                              auto* c = Control();
                                              return c ? nlohmann::json(c->bottlesThrown) : nlohmann::json();
                                            }}};
+
+const ReportFieldRegistrar kZombieKinds{{"zombieKinds", [] {
+                                           auto* c = Control();
+                                           if (!c) return nlohmann::json();
+                                           nlohmann::json kinds = nlohmann::json::object();
+                                           for (const auto& [kind, done] : c->kindsReached) kinds[kind] = done;
+                                           return kinds;
+                                         }}};
+const ReportFieldRegistrar kHitsTaken{{"hitsTaken", [] {
+                                         auto* c = Control();
+                                         return c ? nlohmann::json(c->hitsTaken) : nlohmann::json();
+                                       }}};
 
 }  // namespace
 
@@ -106,12 +120,15 @@ void AutoplayBot::PollScenario(engine::InputSystem& input, Korvath::PlayerContro
       emptyClickAt_ = frameClock_;
     }
   } else {
-    SetFire(input, onTarget);
+    // A chaser is let in to close range before the bot opens fire, as a player saving bullets
+    // would; sleepers, throwers and a big zombie are shot wherever they stand.
+    const bool chaser = awake && !target->Stopped && !target->BottleStanding && !target->BigZombie;
+    SetFire(input, onTarget && !(chaser && best > kHoldFireBeyond));
   }
 
-  // Back off when hit or crowded, else hold the ground.
+  // Back off when hit, else hold the ground.
   const bool hurt = frameClock_ - hurtAt_ < kHurtBackOff;
-  const float vertical = (hurt || (awake && best < kCrowded)) ? -1.0f : 0.0f;
+  const float vertical = hurt ? -1.0f : 0.0f;
   SetAxes(input, vertical, 0);
 }
 

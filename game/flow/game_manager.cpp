@@ -1,6 +1,9 @@
 #include "game/flow/game_manager.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/platform/culture.h"
 #include "engine/platform/log.h"
@@ -115,8 +118,12 @@ void GameManager::EndGame() {
 void GameManager::CloseAll() { NotifyAll(Notice::Ended); }
 
 void GameManager::SaveData() {
-  int earned = playerBehaviour ? playerBehaviour->EarnedCash() : 0;
-  SaveLoad::SetPlayerCash(SaveLoad::PlayerCash() + earned);
+  // Only what was earned since the last save of this run is added: the run's cash counts once
+  // however many ways out are taken (the Part adds the whole amount on every call).
+  const int earned = playerBehaviour ? playerBehaviour->EarnedCash() : 0;
+  const long long sum = static_cast<long long>(SaveLoad::PlayerCash()) + earned - savedEarnedCash;
+  savedEarnedCash = earned;
+  SaveLoad::SetPlayerCash(static_cast<int32_t>(std::clamp<long long>(sum, 0, INT32_MAX)));
   PlayerWeapon* weapon = playerBehaviour ? playerBehaviour->GetCurrentWeaponBehaviour() : nullptr;
   if (weapon) {
     WeaponInf record(weapon->object().tag(), weapon->bulletsAmount, weapon->bulletsInMag);
@@ -151,6 +158,13 @@ void GameManager::ResumeByButton() {
 }
 
 void GameManager::Next() {
+  // The Part saves nothing here, which lost a won level's kill cash: it is saved as going home
+  // saves it (once, with the gun's ammunition); a failed save is reported and the menu loads.
+  try {
+    SaveData();
+  } catch (const SaveLoadError& e) {
+    engine::log::Error(std::string("GameManager: ") + e.what());
+  }
   if (UIData::_Instance) UIData::_Instance->NextNum = 2;
   engine::Runtime::Get().LoadScene("Menu");
 }

@@ -32,6 +32,8 @@ class GameManager : public engine::Component {
   engine::Ref<PlayerBehaviour> playerBehaviour;
   engine::Ref<InputController> inputController;
   std::shared_ptr<engine::AsyncLoad> ao;
+  /// The player's EarnedCash already added to the saved cash by SaveData in this run.
+  int savedEarnedCash = 0;
 
   /// The manager of the current play scene; null once its scene is gone.
   static engine::Ref<GameManager> _Instance;
@@ -45,10 +47,13 @@ class GameManager : public engine::Component {
   void ResumeGame();
   void EndGame();
   void CloseAll();
+  /// Adds the cash earned since the last save of this run and the current gun's ammunition to
+  /// the save record and writes it.
   void SaveData();
   void ReplayByButton();
   void GoHomeByButton();
   void ResumeByButton();
+  /// Saves as SaveData does, then the menu on its level list.
   void Next();
 
   void Awake() override;

@@ -15,7 +15,8 @@ KORVATH_REGISTER(GameManagers) {
       .Field("Leve4", &GameManagers::Leve4)
       .Field("Leve5", &GameManagers::Leve5)
       .Field("WinGame", &GameManagers::WinGame)
-      .Field("Player", &GameManagers::Player);
+      .Field("Player", &GameManagers::Player)
+      .Field("FreePlay", &GameManagers::FreePlay);
 }
 
 namespace {
@@ -62,6 +63,7 @@ void GameManagers::Start() {
   } else {
     ReportError("the template of level " + std::to_string(level) + " is not set; the level has no content");
   }
+  if (FreePlay) engine::Destroy(FreePlay.get());
   float x = 0, z = 0;
   StartPosition(level, x, z);
   if (engine::SceneObject* player = Player.get()) {

@@ -1,7 +1,7 @@
 #pragma once
 // The level set-up of the play scene: on its first frame it creates the chosen level's content
-// (one template per level) and moves the player to the level's start, keeping its height. The
-// victory check finds the victory panel through `_Instance`.
+// (one template per level), removes the scene's free-play content and moves the player to the
+// level's start, keeping its height. The victory check finds the victory panel through `_Instance`.
 #include "engine/core/runtime.h"
 
 namespace Korvath {
@@ -16,6 +16,10 @@ class GameManagers : public engine::Component {
   /// The victory panel.
   engine::Ref<engine::SceneObject> WinGame;
   engine::Ref<engine::SceneObject> Player;
+  /// The play scene's own content for a run without a chosen level (the soldiers on patrol of
+  /// `korvath sim --scene Play`); destroyed when a level's content is created, so that a level
+  /// holds its own soldiers only. May be unset.
+  engine::Ref<engine::SceneObject> FreePlay;
 
   static engine::Ref<GameManagers> _Instance;
 

@@ -4,6 +4,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/random.h"
 #include "game/zombie/player_control.h"
+#include "game/zombie/zombie_logic.h"
 
 namespace Korvath {
 
@@ -110,6 +111,8 @@ void BottleSpawner::Throw() {
     body->AddForce(transform().forward() * speed);
   if (engine::SceneObject* cam = engine::FindByName(PlayerControl::kObjectName))
     if (auto* control = cam->GetComponent<PlayerControl>()) ++control->bottlesThrown;
+  if (OnZombie)
+    if (ZombieLogic* thrower = object().GetComponentInParent<ZombieLogic>()) thrower->Reached("threw");
 }
 
 void BottleExplosion::Start() { engine::Destroy(&object(), kLifetime); }

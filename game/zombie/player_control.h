@@ -4,6 +4,9 @@
 // toggles the flashlight (F), switches music tracks, plays the hit flash, runs reloads asked for by
 // the gun, and plays the scripted stages that reveal zombie groups, props and the helicopter.
 // Other scenario components talk to it only by setting its public flags and counters.
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
@@ -51,6 +54,9 @@ class PlayerControl : public engine::Component {
   int hitsTaken = 0;
   int zombiesKilled = 0;
   int bottlesThrown = 0;
+  /// What the zombies of each kind have done in this run ("woke", "chased", "attacked", "threw"),
+  /// by kind (ZombieLogic::Kind); kept here because zombies are removed after they die.
+  std::map<std::string, std::set<std::string>> kindsReached;
 
   void Update() override;
 

@@ -79,6 +79,32 @@ void ZombieLogic::Start() {
   if (!agent) ReportErrorOnce("agent", "no NavMeshAgent; the zombie cannot chase");
   if (!anim) ReportErrorOnce("anim", "no ClipPlayer; the zombie plays no clips");
   if (BottleStanding && !Stopped) UpperBodyClip("AttackBottle");
+  const ZombieLife* life = object().GetComponent<ZombieLife>();
+  if (firstAction || (life && life->FirstAction)) kind_ = "first";
+  else if (BigZombie) kind_ = "big";
+  else if (BottleStanding) kind_ = Stopped ? "standing thrower" : "running thrower";
+  else if (SledgeHammer) kind_ = Bottle ? "sledgehammer with bottle" : "sledgehammer";
+  else if (Bottle) kind_ = "bottle";
+  else if (Epileptic) kind_ = "epileptic";
+}
+
+void ZombieLogic::Reached(const char* what) {
+  if (PlayerControl* c = Control()) c->kindsReached[kind_].insert(what);
+}
+
+void ZombieLogic::TallyMoves() {
+  // Woken once it is free to act; chased once it has walked a metre from where it woke.
+  if (Dead) return;
+  const engine::Vec3 here = transform().position();
+  if (!woke_ && free) {
+    woke_ = true;
+    wokeAt_ = here;
+    Reached("woke");
+  }
+  if (woke_ && !chased_ && engine::Vec3{here.x - wokeAt_.x, 0, here.z - wokeAt_.z}.Length() >= 1) {
+    chased_ = true;
+    Reached("chased");
+  }
 }
 
 PlayerControl* ZombieLogic::Control() const { return MainCam ? MainCam->GetComponent<PlayerControl>() : nullptr; }
@@ -155,6 +181,7 @@ void ZombieLogic::Update() {
   if (free && !Stopped) Chase();
   if (free && BottleStanding && Stopped && !BigZombie) StandingThrower();
   if (BigZombie) BigZombieStep();
+  TallyMoves();
 }
 
 void ZombieLogic::FirstAction() {
@@ -300,6 +327,7 @@ void ZombieLogic::Attack() {
     StartRoutine(HitWindowRoutine());
     StartRoutine(SwooshRoutine());
     Waiting = false;
+    Reached("attacked");
   }
   if (!SledgeHammer && !Bottle && IDPose != 2) {
     if (agent) agent->speed = 0.5f;
@@ -333,6 +361,7 @@ void ZombieLogic::StandingThrower() {
   if (t >= 5 && changeStand) {
     CrossFade("AttackBottle");
     changeStand = false;
+    Reached("attacked");
   }
   if (t >= 5.2f) ShowBottle(false);
   if (t >= 5.6f) {
@@ -367,6 +396,7 @@ void ZombieLogic::BigZombieStep() {
       if (engine::AudioSource* s = SourceOf(EpicAxeSource.get())) s->Play();
       CrossFade("AttackAxe");
       changeStand = false;
+      Reached("attacked");
     }
     if (t >= 8 && resetShake) {
       if (shake) {

@@ -4,6 +4,7 @@
 // colliders in timed windows, plays voices, footsteps and swooshes, and at death counts the kill on
 // PlayerControl and advances the scenario's stages. Variants by flag: plain, sledgehammer, bottle
 // carrier, running or standing bottle thrower, big zombie, and the scenario's first zombie.
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
@@ -85,6 +86,14 @@ class ZombieLogic : public engine::Component {
   void Update() override;
   void OnTriggerEnter(engine::Collider& other) override;
 
+  /// The zombie's kind by its variant flags, as the run's tally names it: "first", "big",
+  /// "standing thrower", "running thrower", "sledgehammer with bottle", "sledgehammer", "bottle",
+  /// "epileptic" or "plain". Fixed on the first frame (the first zombie's flag clears when it wakes).
+  const std::string& Kind() const { return kind_; }
+  /// Adds `what` ("woke", "chased", "attacked", "threw") to the tally of this zombie's kind on
+  /// PlayerControl.
+  void Reached(const char* what);
+
   engine::Routine FirstActionRoutine();
   engine::Routine HitWindowRoutine();
   engine::Routine SwooshRoutine();
@@ -106,6 +115,12 @@ class ZombieLogic : public engine::Component {
   void Attack();
   void StandingThrower();
   void BigZombieStep();
+  void TallyMoves();
+
+  std::string kind_ = "plain";
+  bool woke_ = false;
+  bool chased_ = false;
+  engine::Vec3 wokeAt_;
 };
 
 }  // namespace Korvath

@@ -142,7 +142,7 @@ TEST_F(PlayScene, TimelineClimbsJumpsCrouchesFiresReloadsScopesDiesReplaysAndGoe
   EXPECT_EQ(log->Count("DesktopInputController: Press Key: Space to jump."), 2u);  // once per run
 }
 
-TEST_F(PlayScene, LeavingAddsTheEarnedCashToTheSaveEveryTime) {
+TEST_F(PlayScene, LeavingAddsTheEarnedCashToTheSaveOnce) {
   auto& rt = engine::Runtime::Get();
   ASSERT_TRUE(rt.LoadScene("Play"));
   for (int i = 0; i < 3; ++i) rt.Step(1.0f / 60);
@@ -155,13 +155,14 @@ TEST_F(PlayScene, LeavingAddsTheEarnedCashToTheSaveEveryTime) {
   gm->EndGame();  // game over adds nothing
   EXPECT_EQ(Korvath::SaveLoad::PlayerCash(), 100);
   gm->SaveData();
-  gm->SaveData();  // the earned cash is not cleared: every save adds it again
-  EXPECT_EQ(Korvath::SaveLoad::PlayerCash(), 150);
+  gm->SaveData();  // a second save adds nothing more
+  EXPECT_EQ(Korvath::SaveLoad::PlayerCash(), 125);
+  player->AddCash();  // what is earned after a save is added by the next one
   gm->GoHomeByButton();
-  EXPECT_EQ(Korvath::SaveLoad::PlayerCash(), 175);
+  EXPECT_EQ(Korvath::SaveLoad::PlayerCash(), 130);
   Korvath::SaveLoad::ResetForTests();
   Korvath::SaveLoad::LoadPlayerPreferences();  // what the file holds
-  EXPECT_EQ(Korvath::SaveLoad::PlayerCash(), 175);
+  EXPECT_EQ(Korvath::SaveLoad::PlayerCash(), 130);
   EXPECT_EQ(Korvath::SaveLoad::GetBoughtWeapon(std::string("Val"))->BulletsInMagazine, 20);
 }
 

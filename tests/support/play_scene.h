@@ -15,14 +15,17 @@ inline nlohmann::json PlaySceneData() {
   return nlohmann::json::parse(file);
 }
 
-/// The play scene without the objects named "Soldier_..." and "Route_...".
+/// The play scene without its free-play soldiers and their patrol routes (the group "FreePlay").
 inline nlohmann::json PlaySceneWithoutSoldiers() {
   nlohmann::json scene = PlaySceneData();
   nlohmann::json kept = nlohmann::json::array();
   for (const auto& o : scene["objects"]) {
     const std::string name = o.value("name", "");
-    if (name.rfind("Soldier_", 0) == 0 || name.rfind("Route_", 0) == 0) continue;
+    if (name == "FreePlay") continue;
     kept.push_back(o);
+    if (name == "GameManagers") {
+      for (auto& c : kept.back()["components"]) c.erase("FreePlay");
+    }
   }
   scene["objects"] = kept;
   return scene;

@@ -529,6 +529,52 @@ TEST_F(WindowTest, ThePlayerAndTheSoldiersAreDrawnAsPeopleAndTheDeadOneLiesOnThe
   EXPECT_FALSE(above[1] > above[2] + 10 && above[0] >= above[2]) << "no one stands where it stood";
 }
 
+TEST_F(WindowTest, TheZombieScenarioDrawsItsTerrainInItsLayersColoursAndTheGunInTheLowerRight) {
+  const PlayRun r = Play("demo", {"--scene", "demo", "--seconds", "1", "--screenshot", "$SHOT"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_TRUE(r.picture.ok()) << r.output;
+  EXPECT_EQ(r.output.find("no texture file"), std::string::npos) << "every terrain layer has a texture recipe\n" << r.output;
+
+  engine::SetContentDirectory(content_);
+  engine::SetScreenSize(1280, 720);
+  engine::log::ScopedCapture quiet;
+  engine::Runtime::Reset();
+  ASSERT_TRUE(engine::Runtime::Get().LoadScene("demo"));
+  for (int i = 0; i < 60; ++i) engine::Runtime::Get().Step(1.0f / 60.0f);
+  const engine::Camera* camera = engine::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  // Open meadow 6 m ahead and to the left, away from the props and the pads.
+  const engine::Vec3 ground = camera->WorldToScreenPoint({-4, 0, 6});
+  const uint8_t* px = r.picture.At(ground.x, ground.y);
+  EXPECT_GT(px[1], px[0] + 8) << "the meadow is green, not a pale grey";
+  EXPECT_GT(px[1], px[2] + 8);
+  EXPECT_LT(px[0] + px[1] + px[2], 300) << "the meadow is drawn in its own colour, not a light tint";
+
+  // The gun's parts stay right of and below the aim point and cover a small part of the view.
+  engine::SceneObject* arms = engine::Runtime::Get().FindByName("ArmsModel");
+  ASSERT_NE(arms, nullptr);
+  float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+  for (const char* part : {"Receiver", "Barrel", "Handguard", "Magazine", "Stock", "Sight"}) {
+    engine::Transform* t = arms->transform().Find(part);
+    ASSERT_NE(t, nullptr) << part;
+    for (float cx : {-0.5f, 0.5f})
+      for (float cy : {-0.5f, 0.5f})
+        for (float cz : {-0.5f, 0.5f}) {
+          const engine::Vec3 p = camera->WorldToScreenPoint(t->TransformPoint({cx, cy, cz}));
+          left = std::min(left, p.x);
+          right = std::max(right, p.x);
+          bottom = std::min(bottom, p.y);
+          top = std::max(top, p.y);
+        }
+  }
+  EXPECT_GT(left, 1280 * 0.5f) << "the gun is right of the aim point";
+  EXPECT_LT(top, 720 * 0.42f) << "the gun is below the aim point";
+  right = std::min(right, 1280.0f);
+  bottom = std::max(bottom, 0.0f);
+  EXPECT_LT((right - left) * (top - bottom), 1280 * 720 * 0.15f) << "the gun fills a small part of the view";
+  engine::Runtime::Reset();
+}
+
 TEST_F(WindowTest, WithoutADisplayItSaysToUseXvfbRun) {
   const PlayRun r = Play("nodisplay", {"--scene", "window_check", "--seconds", "1", "--screenshot", "$SHOT"},
                      /*withDisplay=*/false);

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "engine/platform/paths.h"
@@ -14,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ZombieRunTest, AutoplayReachesStageThreeWithTheStagesInOrderAndNoErrorLine) {
+TEST(ZombieRunTest, AutoplayReachesStageThreeWithTheStagesInOrderEveryKindInActionAndNoErrorLine) {
   char pattern[] = "/tmp/korvath-zombie-run-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
@@ -29,6 +31,32 @@ TEST(ZombieRunTest, AutoplayReachesStageThreeWithTheStagesInOrderAndNoErrorLine)
   EXPECT_EQ(r["stage"], 3) << out;
   EXPECT_GE(r["zombiesKilled"].get<int>(), 8) << "the first zombie, stage 1's and stage 2's six";
   EXPECT_GE(r["bottlesThrown"].get<int>(), 1);
+  EXPECT_GT(r["hitsTaken"].get<int>(), 0) << "the zombies' blows and bottles reach the player";
+
+  // Every kind of zombie in the scene did what its kind does: the chasers woke, walked up and
+  // attacked, the throwers threw, the big zombie came on until it stopped.
+  const std::set<std::string> chaser{"woke", "chased", "attacked"};
+  const std::map<std::string, std::set<std::string>> want{
+      {"first", chaser},
+      {"plain", chaser},
+      {"epileptic", chaser},
+      {"bottle", chaser},
+      {"sledgehammer", chaser},
+      {"sledgehammer with bottle", chaser},
+      {"running thrower", {"woke", "chased", "threw"}},
+      {"standing thrower", {"woke", "attacked", "threw"}},
+      {"big", {"woke", "chased"}},
+  };
+  ASSERT_TRUE(r["zombieKinds"].is_object()) << r.dump(1);
+  std::map<std::string, std::set<std::string>> got;
+  for (const auto& [kind, done] : r["zombieKinds"].items()) got[kind] = done.get<std::set<std::string>>();
+  for (const auto& [kind, needs] : want) {
+    SCOPED_TRACE(kind);
+    ASSERT_TRUE(got.count(kind)) << "no zombie of this kind woke\n" << r["zombieKinds"].dump();
+    for (const std::string& what : needs) EXPECT_TRUE(got[kind].count(what)) << what;
+  }
+  EXPECT_EQ(got.size(), want.size()) << r["zombieKinds"].dump();
+
   const auto s1 = out.find("PlayerControl: stage 1");
   const auto s2 = out.find("PlayerControl: stage 2");
   const auto s3 = out.find("PlayerControl: stage 3");

@@ -12,9 +12,12 @@
 #include "game/bridge/game_player.h"
 #include "game/bridge/load_reward.h"
 #include "game/bridge/win_reward.h"
+#include "game/enemies/enemy_behaviour.h"
 #include "game/flow/enemies_num.h"
 #include "game/flow/game_managers.h"
 #include "game/menu/preference_keys.h"
+#include "game/menu/save_stream.h"
+#include "game/player/player_behaviour.h"
 #include "tests/game/menu/menu_test_support.h"
 
 namespace Korvath {
@@ -144,6 +147,14 @@ TEST_F(LevelsTest, LevelTwoPlacesThePlayerShowsItsPictureAndTheVictoryPanelPays)
   engine::SceneObject* content = Find("Level2");
   ASSERT_NE(content, nullptr);
   EXPECT_EQ(Find("Level1"), nullptr);
+  // The level holds its own soldiers only: the free-play patrol is gone.
+  EXPECT_EQ(Find("FreePlay"), nullptr);
+  const engine::Transform& levelRoot = *Find("Enemies")->transform().parent();
+  EXPECT_EQ(levelRoot.object().name(), "Level2");
+  for (EnemyBehaviour* soldier : rt().FindObjectsOfType<EnemyBehaviour>()) {
+    EXPECT_TRUE(soldier->transform().IsChildOf(levelRoot)) << soldier->object().Path();
+  }
+  EXPECT_EQ(rt().FindObjectsOfType<EnemyBehaviour>().size(), static_cast<std::size_t>(Find("Enemies")->transform().childCount()));
   EXPECT_TRUE(Shown("Canvas/HUD/LevelPicture/Level2"));
   EXPECT_FALSE(Shown("Canvas/HUD/LevelPicture/Level1"));
   EXPECT_EQ(engine::UiSystem::FindByPath("Canvas/HUD/GrenadeCount")->GetComponent<engine::Text>()->text, "1");
@@ -179,6 +190,44 @@ TEST_F(LevelsTest, LevelTwoPlacesThePlayerShowsItsPictureAndTheVictoryPanelPays)
   EXPECT_FALSE(Shown("Canvas/WinPanel/Offer"));
   bridge()->CallWin300();  // a second answer grants again, once
   EXPECT_EQ(SaveLoad::PlayerCash(), cash + 900);
+  EXPECT_EQ(log_->ErrorCount(), 0u);
+}
+
+TEST_F(LevelsTest, NextAfterTheVictoryKeepsTheRunsCashOnceAndOpensTheLevelList) {
+  ASSERT_TRUE(rt().LoadScene("Play"));
+  bridge()->TheCurrentlevel = 1;
+  Frames(2);
+  PlayerBehaviour* player = PlayerBehaviour::_Instance.get();
+  ASSERT_NE(player, nullptr);
+  const int32_t cash = SaveLoad::PlayerCash();
+  player->AddCash();
+  player->AddCash();  // two kills in the run: 10
+  engine::Transform& enemies = Find("Enemies")->transform();
+  while (enemies.childCount() > 0) rt().DestroyNow(&enemies.GetChild(0)->object());
+  Frames(2);
+  Run(1.1);
+  Press("Canvas/WinPanel/Offer/Decline");
+  EXPECT_EQ(SaveLoad::PlayerCash(), cash + 300);
+  Press("Canvas/WinPanel/Reward300/Ok");  // Next
+  Frames(2);
+  ASSERT_EQ(rt().activeSceneName(), "Menu");
+  EXPECT_EQ(SaveLoad::PlayerCash(), cash + 310) << "the victory's 300 and the run's kills, each once";
+  EXPECT_EQ(DecodePlayerPreferences(engine::ReadFile(SaveLoad::FilePath())).cash, cash + 310);
+  Run(0.6);  // the menu turns to the level list half a second after it opens
+  EXPECT_TRUE(Shown("Canvas/Locations")) << "Next opens the menu on the level list";
+  EXPECT_EQ(log_->ErrorCount(), 0u);
+}
+
+TEST_F(LevelsTest, WithoutAChosenLevelThePlaySceneKeepsItsFreePlayPatrol) {
+  ASSERT_TRUE(rt().LoadScene("Play"));
+  Frames(2);
+  engine::SceneObject* patrol = Find("FreePlay");
+  ASSERT_NE(patrol, nullptr);
+  EXPECT_EQ(Find("Level1"), nullptr);
+  EXPECT_FALSE(rt().FindObjectsOfType<EnemyBehaviour>().empty());
+  for (EnemyBehaviour* soldier : rt().FindObjectsOfType<EnemyBehaviour>()) {
+    EXPECT_TRUE(soldier->transform().IsChildOf(patrol->transform())) << soldier->object().Path();
+  }
   EXPECT_EQ(log_->ErrorCount(), 0u);
 }
 
