@@ -30,6 +30,7 @@ constexpr float kMaxTurn = 9.0f;         // degrees per frame, a quick flick of 
 constexpr float kFireRange = 90.0f;      // metres: farther soldiers are walked towards, not shot
 constexpr float kCloseRange = 14.0f;     // metres: nearer than this the bot stops walking in
 constexpr float kLowHealth = 35.0f;      // health at which it backs away
+constexpr float kHealthVideoBelow = 50.0f;  // health below which a run from the menu asks for the health video
 constexpr float kBodyHalfWidth = 0.28f;  // metres: how far off the aim point may be and still hit
 constexpr double kStuckCheck = 2.0;      // seconds between unsticking checks
 constexpr float kStuckDistance = 0.6f;
@@ -168,6 +169,18 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
       input.KeyDown(engine::KeyCode::Escape);
       escapeDown_ = true;
       gaveUp_ = true;
+      return;
+    }
+  }
+
+  // A run from the menu takes the play scene's reward videos as a person would: health when hurt,
+  // bullets when the gun is empty (the host answers; the game waits while a video plays).
+  if (fromMenu_) {
+    const Korvath::PlayerWeapon* gun = player->GetCurrentWeaponBehaviour();
+    const bool empty = gun && gun->bulletsInMag <= 0 && gun->bulletsAmount <= 0;
+    if ((player->HP < kHealthVideoBelow && menu_.TapRewardButton(input, "AddHPVideo")) ||
+        (empty && menu_.TapRewardButton(input, "AddBullVideo"))) {
+      Release(input);
       return;
     }
   }

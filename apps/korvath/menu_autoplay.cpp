@@ -29,6 +29,7 @@ constexpr int kFinger = 20;      // the pilot's finger id
 constexpr long long kLowAmmo = 60;  // bullets (magazine and spare) below which it buys more
 constexpr int kAmmoPerVisit = 3;    // at most this many ammunition purchases per shop visit
 constexpr double kVideoPatience = 4;  // seconds a reward video is waited for before the plain reward is taken
+constexpr double kRewardButtonWait = 6;  // seconds between two taps of the play scene's reward buttons
 
 bool Shown(const engine::Ref<engine::SceneObject>& o) { return o && o->activeInHierarchy(); }
 
@@ -98,6 +99,15 @@ bool MenuPilot::TakeReward(engine::InputSystem& input, const engine::SceneObject
     if (engine::Button* take = FindButton(plain.get(), plainOp)) return Click(input, take->object());
   }
   return true;
+}
+
+bool MenuPilot::TapRewardButton(engine::InputSystem& input, const std::string& op) {
+  const double now = engine::Runtime::Get().realTime();
+  if (fingerDown_ || now - rewardButtonAt_ < kRewardButtonWait) return false;
+  engine::Button* button = FindButton(nullptr, op);
+  if (!button || !Shown(&button->object())) return false;
+  rewardButtonAt_ = now;
+  return Click(input, button->object());
 }
 
 void MenuPilot::PollRunOver(engine::InputSystem& input, bool playerDead) {

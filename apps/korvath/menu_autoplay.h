@@ -11,8 +11,9 @@
 // shop's video for cash. Notices are closed, the not-enough-cash offer declined. On the home screen it opens
 // the daily reward once and takes it by its video (the plain claim when no answer comes).
 //
-// In a play scene, once the run is over (the player dead, or the victory panel shown) it takes the
-// victory reward the same way and taps the control that leads back to the menu.
+// In a play scene it taps the health video when hurt and the bullets video when the gun is empty
+// (the bot decides when); once the run is over (the player dead, or the victory panel shown) it
+// takes the victory reward the same way and taps the control that leads back to the menu.
 #include <string>
 
 #include "engine/core/math.h"
@@ -37,6 +38,10 @@ class MenuPilot {
   void PollRunOver(engine::InputSystem& input, bool playerDead);
   /// Lifts a finger that went down in the previous frame; true when it did (nothing else this frame).
   bool FinishClick(engine::InputSystem& input);
+  /// In a play scene: taps the shown play-scene reward button bound to `op` (the health video
+  /// "AddHPVideo", the bullets video "AddBullVideo"), at most once per kRewardButtonWait seconds.
+  /// True when it tapped.
+  bool TapRewardButton(engine::InputSystem& input, const std::string& op);
 
   int clicks() const { return clicks_; }
 
@@ -57,6 +62,7 @@ class MenuPilot {
   int ammoBoughtInVisit_ = 0;
   bool dailyTried_ = false;   // the daily reward panel was opened once
   double videoAskedAt_ = -1;  // when the reward video of the offer on screen was asked for; -1 before
+  double rewardButtonAt_ = -1e9;  // when a play-scene reward button was last tapped
 };
 
 }  // namespace korvath_app

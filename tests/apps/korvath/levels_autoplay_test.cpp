@@ -1,6 +1,6 @@
 // The whole game by `korvath sim --scene Menu --autoplay` from a fresh data directory: the bot
 // takes the daily reward, buys a gun, plays level 1 until it is won, takes the victory video's
-// 600, and Next brings the menu back on the level list with level 2 unlocked.
+// 600 into the saved cash, and Next brings the menu back on the level list with level 2 unlocked.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 
 #include "engine/platform/paths.h"
@@ -38,7 +39,17 @@ TEST(LevelsAutoplayTest, WinsLevelOneTakesTheVictoryRewardAndComesBackToTheLevel
   EXPECT_NE(std::find(rewards.begin(), rewards.end(), 600), rewards.end()) << "the victory video's reward: " << rewards.dump();
   const Korvath::PlayerPreferences saved =
       Korvath::DecodePlayerPreferences(engine::ReadFile(data / "playerPreferences.pf"));
-  EXPECT_EQ(saved.cash, r["cash"]) << "every reward is in the saved cash";
+  EXPECT_EQ(saved.cash, r["cash"]);
+  // The saved cash is the first start's 400, every reward (each victory's 600 among them), the
+  // shop's spending and 5 a kill, each once: the kills of the run still going at the end are the
+  // only ones not saved yet (the summary's "cash earned", when the run ends in a play scene).
+  int rewardSum = 0;
+  for (const auto& amount : rewards) rewardSum += amount.get<int>();
+  std::smatch earned;
+  ASSERT_TRUE(std::regex_search(log, earned, std::regex(", cash earned (\\d+),"))) << log;
+  const int unsaved = r["scenesLoaded"].back() == "Play" ? std::stoi(earned[1].str()) : 0;
+  EXPECT_EQ(saved.cash, 400 + rewardSum - r["cashSpent"].get<int>() + 5 * r["kills"].get<int>() - unsaved)
+      << r.dump();
 
   // After the victory, Next opened the menu on the level list, where level 2 now takes a tap.
   const std::size_t won = log.find("胜利");

@@ -82,6 +82,33 @@ TEST_F(EnemyGeneratorsTest, LocationsCreateOnEntryAndDestroyOnlyInOpenGround) {
   EXPECT_EQ(log_->ErrorCount(), 0u);
 }
 
+TEST_F(EnemyGeneratorsTest, ALocationEnteredAndLeftWithinOneFrameLeavesNoEnemy) {
+  struct Case {
+    const char* what;
+    int framesInside;  // frames whose update finds the player inside A
+    int createdWhileInside;
+  };
+  for (const Case& c : {Case{"in and out between two updates", 0, 0}, Case{"inside for one update", 1, 2},
+                        Case{"inside for two updates", 2, 2}}) {
+    SCOPED_TRACE(c.what);
+    rt().Reset();
+    Load(kLocations);
+    Frames(1);
+    auto* generator = Get<StaticEnemyGenerator>("Generator");
+    engine::Transform& player = Find("Player")->transform();
+    player.SetPosition({0, 0, 0});  // inside A...
+    if (c.framesInside == 0) player.SetPosition({-50, 0, 0});  // ...and out again before any update
+    Frames(c.framesInside);
+    EXPECT_EQ(Count("Dummy"), c.createdWhileInside);
+    MoveTo(-50);  // open ground: the copies made in the frame before go at the end of this one
+    EXPECT_EQ(Count("Dummy"), 0);
+    EXPECT_FALSE(generator->locationList[0].HasGeneratedEnemies());
+    MoveTo(0);  // and come back whole on the next entry
+    EXPECT_EQ(Count("Dummy"), 2);
+  }
+  EXPECT_EQ(log_->ErrorCount(), 0u);
+}
+
 TEST_F(EnemyGeneratorsTest, LocationsStayInertWithoutAPlayerAndReportAMissingTemplate) {
   std::string scene = kLocations;
   scene.replace(scene.find(R"({"name": "Player", "tag": "Player", "position": [-50, 0, 0]},)"),

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
+#include "engine/platform/culture.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
@@ -12,6 +14,7 @@
 #include "game/bridge/game_player.h"
 #include "game/bridge/load_reward.h"
 #include "game/bridge/win_reward.h"
+#include "game/enemies/dynamic_enemy_generator.h"
 #include "game/enemies/enemy_behaviour.h"
 #include "game/flow/enemies_num.h"
 #include "game/flow/game_managers.h"
@@ -80,6 +83,58 @@ TEST_F(LevelsTest, VictoryUnlocksTheNextLevelOnlyWhenTheHighestWasWon) {
   }
   EXPECT_EQ(log_->Count("胜利"), 4u);
   EXPECT_EQ(HostCalls("TableScreenAd"), 4);
+}
+
+// The victory check beside both generators: a location around x 0..20 and waves around the player.
+constexpr const char* kVictoryWithGenerators = R"({
+  "templates": {"Dummy": {"name": "Dummy", "tag": "Enemy"}},
+  "objects": [
+  {"name": "UIData", "components": [{"type": "UIData"}]},
+  {"name": "Manager", "tag": "GameManager"},
+  {"name": "Player", "tag": "Player", "position": [-50, 0, 0]},
+  {"name": "Levels", "components": [{"type": "GameManagers", "WinGame": "#win"}]},
+  {"name": "Win", "id": "win", "active": false},
+  {"name": "Enemies", "components": [{"type": "EnemiesNum"}], "children": [{"name": "Soldier"}]},
+  {"name": "Locations", "components": [{"type": "StaticEnemyGenerator", "enemies": ["@Dummy"]}], "children": [
+    {"name": "Post", "tag": "Location", "position": [10, 0, 0], "scale": [20, 1, 10], "children": [
+      {"name": "S1", "tag": "Enemy"}, {"name": "S2", "tag": "Enemy", "position": [0.2, 0, 0]}]}]},
+  {"name": "Waves", "components": [{"type": "DynamicEnemyGenerator", "enemiesPrefabs": ["@Dummy"],
+    "minTimeGeneration": 1, "maxTimeGeneration": 1, "maxNpcCount": 3}]}
+]})";
+
+TEST_F(LevelsTest, VictoryComesOnceWhileTheGeneratorsAreStillCreatingEnemies) {
+  prefs().SetInt(Keys::UnlockLeve, 1);
+  Load(kVictoryWithGenerators);
+  Frames(2);
+  bridge()->TheCurrentlevel = 1;
+  // In one frame: the last placed soldier goes, the player steps into a location, a wave is made.
+  rt().DestroyNow(Find("Soldier"));
+  Find("Player")->transform().SetPosition({10, 0, 0});
+  Get<DynamicEnemyGenerator>("Waves")->GenerateEnemies();
+  Frames(1);
+  EXPECT_TRUE(Find("Win") && Get<GameManagers>("Levels")->WinGame->activeSelf());
+  EXPECT_EQ(prefs().GetInt(Keys::UnlockLeve), 2);
+  int created = 0;
+  for (engine::SceneObject* o : rt().objects()) {
+    if (!o->alive() || o->name() != "Dummy") continue;
+    ++created;
+    EXPECT_EQ(o->transform().parent(), nullptr) << "created enemies are roots, never the level's own";
+  }
+  EXPECT_GE(created, 3) << "the location's two and at least one of the wave";
+
+  // The generators go on behind the panel; their enemies coming and going declare nothing again.
+  for (engine::SceneObject* o : rt().objects()) {
+    if (o->alive() && o->name() == "Dummy") engine::Destroy(o);
+  }
+  Run(4);
+  rt().CreateObject("Late", &Find("Enemies")->transform());
+  Frames(1);
+  rt().DestroyNow(Find("Late"));
+  Run(1);
+  EXPECT_EQ(log_->Count("胜利"), 1u);
+  EXPECT_EQ(prefs().GetInt(Keys::UnlockLeve), 2);
+  EXPECT_EQ(HostCalls("TableScreenAd"), 1);
+  EXPECT_EQ(log_->ErrorCount(), 0u);
 }
 
 constexpr const char* kList = R"({"objects": [
@@ -229,6 +284,49 @@ TEST_F(LevelsTest, WithoutAChosenLevelThePlaySceneKeepsItsFreePlayPatrol) {
     EXPECT_TRUE(soldier->transform().IsChildOf(patrol->transform())) << soldier->object().Path();
   }
   EXPECT_EQ(log_->ErrorCount(), 0u);
+}
+
+TEST_F(LevelsTest, TheDailyRewardAcrossMidnightComesBackWithTheNextMenuLoadOnly) {
+  using std::chrono::day;
+  using std::chrono::month;
+  using std::chrono::year;
+  for (const char* culture : {"en-US", "de-DE"}) {
+    SCOPED_TRACE(culture);
+    Restart();
+    auto host = std::make_unique<engine::ScriptedHost>();
+    host->quitEndsRun = false;
+    host_ = host.get();
+    engine::HostActivity::Install(std::move(host));
+    ASSERT_TRUE(engine::SetCurrentCulture(culture));
+    prefs().DeleteAll();
+    engine::SetTodayForTests(std::chrono::year_month_day{year{2026}, month{12}, day{31}});
+    LoadMenu();
+    const int32_t cash = SaveLoad::PlayerCash();
+    Press("Canvas/Home/DailyReward");
+    Run(4.6);
+    Press("Canvas/DailyReward/Claim");  // late on the last day of the year
+    EXPECT_EQ(SaveLoad::PlayerCash(), cash + 200);
+
+    // Midnight passes with the menu open: the day's reward stays taken until the menu loads again.
+    engine::SetTodayForTests(std::chrono::year_month_day{year{2027}, month{1}, day{1}});
+    Run(1);
+    Press("Canvas/Home/DailyReward");
+    EXPECT_FALSE(Shown("Canvas/DailyReward"));
+    ASSERT_TRUE(rt().LoadScene("Menu"));  // back from a level, say: a new day is noticed
+    Frames(1);
+    EXPECT_EQ(prefs().GetInt(Keys::LoadReward), 1);
+    Press("Canvas/Home/DailyReward");
+    ASSERT_TRUE(Shown("Canvas/DailyReward"));
+    Run(4.6);
+    Press("Canvas/DailyReward/Claim");
+    EXPECT_EQ(SaveLoad::PlayerCash(), cash + 400) << "the new day's reward, once";
+    ASSERT_TRUE(rt().LoadScene("Menu"));  // a later load the same day offers nothing
+    Frames(1);
+    EXPECT_EQ(prefs().GetInt(Keys::LoadReward), 2);
+    const std::string days = prefs().GetString(Keys::AllDay);
+    EXPECT_EQ(std::count(days.begin(), days.end(), '/'), 2) << days;
+    EXPECT_EQ(log_->ErrorCount(), 0u);
+  }
 }
 
 TEST_F(LevelsTest, TheDailyRewardIsTakenOncePerDayAndPaysOncePerAnswer) {
