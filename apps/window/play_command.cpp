@@ -225,6 +225,7 @@ void DrawOverlay(const FrameTimes& times, const engine::gl::WorldRenderer::Stats
     ImGui::Text("update %.2f  world %.2f  ui %.2f ms (mean)", mean.update, mean.world, mean.ui);
     ImGui::Text("meshes %d (culled %d)  draws %d  shadow casters %d  particles %d  objects %zu", stats.meshes,
                 stats.culled, stats.drawCalls, stats.shadowCasters, stats.particles, rt.objects().size());
+    ImGui::Text("triangles %d  in the shadow map %d", stats.triangles, stats.shadowTriangles);
     ImGui::Text("scene %s  game time %.1f s  time scale %.2g%s", rt.activeSceneName().c_str(), rt.gameTime(),
                 static_cast<double>(rt.timeScale()), touch ? "  touch controls" : "");
   }
