@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "engine/platform/culture.h"
 #include "engine/ui/controls.h"
@@ -16,6 +17,7 @@
 #include "game/bridge/win_reward.h"
 #include "game/enemies/dynamic_enemy_generator.h"
 #include "game/enemies/enemy_behaviour.h"
+#include "game/enemies/static_enemy_generator.h"
 #include "game/flow/enemies_num.h"
 #include "game/flow/game_managers.h"
 #include "game/menu/preference_keys.h"
@@ -246,6 +248,59 @@ TEST_F(LevelsTest, LevelTwoPlacesThePlayerShowsItsPictureAndTheVictoryPanelPays)
   bridge()->CallWin300();  // a second answer grants again, once
   EXPECT_EQ(SaveLoad::PlayerCash(), cash + 900);
   EXPECT_EQ(log_->ErrorCount(), 0u);
+}
+
+TEST_F(LevelsTest, EachLevelIsHarderThanTheOneBefore) {
+  // Each level at its peak: its placed soldiers, every location's (visited without a frame in open
+  // ground) and one wave of the largest size; every soldier as tough and as quick as the level's own.
+  struct Peak {
+    std::size_t soldiers = 0;
+    float health = 0, reaction = 0, reach = 0;
+  };
+  std::vector<Peak> peaks;
+  for (int level = 1; level <= GameManagers::kLevelCount; ++level) {
+    SCOPED_TRACE(level);
+    rt().Reset();
+    ASSERT_TRUE(rt().LoadScene("Play"));
+    bridge()->TheCurrentlevel = level;
+    Frames(2);
+    engine::Transform& player = Find("Player")->transform();
+    const float height = player.position().y;
+    for (StaticEnemyGenerator* g : rt().FindObjectsOfType<StaticEnemyGenerator>()) {
+      EXPECT_FALSE(g->locationList.empty());
+      for (const Location& l : g->locationList) {
+        const engine::Vec2 c = (l.minCoordinates() + l.maxCoordinates()) * 0.5f;
+        player.SetPosition({c.x, height, c.y});
+        Frames(1);
+      }
+    }
+    for (DynamicEnemyGenerator* g : rt().FindObjectsOfType<DynamicEnemyGenerator>()) {
+      g->maxNpcCount = std::max(g->maxNpcCount, 1);
+      for (int tries = 0; tries < 20 && static_cast<int>(g->enemiesList.size()) < g->maxNpcCount; ++tries) g->GenerateEnemies();
+    }
+    Frames(1);
+    Peak peak;
+    std::vector<EnemyBehaviour*> soldiers = rt().FindObjectsOfType<EnemyBehaviour>();
+    peak.soldiers = soldiers.size();
+    ASSERT_FALSE(soldiers.empty());
+    peak.health = soldiers[0]->HP;
+    peak.reaction = soldiers[0]->weaponSettings.timeBeforeShot;
+    peak.reach = soldiers[0]->shootRadius;
+    for (EnemyBehaviour* s : soldiers) {
+      EXPECT_EQ(s->HP, peak.health) << s->object().Path();
+      EXPECT_EQ(s->weaponSettings.timeBeforeShot, peak.reaction) << s->object().Path();
+      EXPECT_EQ(s->shootRadius, peak.reach) << s->object().Path();
+    }
+    if (!peaks.empty()) {
+      EXPECT_GT(peak.soldiers, peaks.back().soldiers) << "more soldiers";
+      EXPECT_GT(peak.health, peaks.back().health) << "tougher";
+      EXPECT_LT(peak.reaction, peaks.back().reaction) << "quicker to fire";
+      EXPECT_GE(peak.reach, peaks.back().reach) << "firing from as far or farther";
+    }
+    EXPECT_EQ(rt().FindObjectsOfType<DynamicEnemyGenerator>().empty(), level < 3) << "waves from level 3 on";
+    peaks.push_back(peak);
+    EXPECT_EQ(log_->ErrorCount(), 0u);
+  }
 }
 
 TEST_F(LevelsTest, NextAfterTheVictoryKeepsTheRunsCashOnceAndOpensTheLevelList) {
