@@ -13,6 +13,7 @@
 // Scene data: {"type": "AudioSource", "clip": "Beep", "volume": 0.8, "pitch": 1, "loop": false,
 //              "playOnAwake": false, "spatial": true, "minDistance": 1, "maxDistance": 50}
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/runtime.h"
@@ -60,6 +61,12 @@ class AudioSource : public Component {
 /// The listener: spatial sources are attenuated by their distance to the first enabled listener.
 class AudioListener : public Component {
   KORVATH_COMPONENT(AudioListener)
+ public:
+  AudioListener();
+  ~AudioListener() override;
+  /// Every listener that exists (alive or not yet freed), in creation order: the audio system
+  /// looks for the ears among these rather than scanning every object of the scene each frame.
+  static const std::vector<AudioListener*>& All();
 };
 
 }  // namespace engine

@@ -31,13 +31,24 @@ const Transform* AudioSystem::Listener(bool fresh) {
   if (!fresh && listenerFrame_ == frame && (cached ? cached->isActiveAndEnabled() : !listener_.WasSet())) {
     return cached ? &cached->transform() : nullptr;
   }
-  listener_ = Ref<AudioListener>();
-  for (auto* l : Runtime::Get().FindObjectsOfType<AudioListener>()) {
-    if (l->enabled()) {
-      listener_ = Ref<AudioListener>(l);
-      break;
+  // The first enabled listener on an active object, in the order of the scene's objects. The
+  // listeners are few: look among them, not through every object of the scene.
+  AudioListener* first = nullptr;
+  int candidates = 0;
+  for (AudioListener* l : AudioListener::All()) {
+    if (!l->alive() || !l->enabled() || !l->object().alive() || !l->object().activeInHierarchy()) continue;
+    if (!first) first = l;
+    ++candidates;
+  }
+  if (candidates > 1) {  // which comes first is the objects' order: ask the scene
+    for (auto* l : Runtime::Get().FindObjectsOfType<AudioListener>()) {
+      if (l->enabled()) {
+        first = l;
+        break;
+      }
     }
   }
+  listener_ = first ? Ref<AudioListener>(first) : Ref<AudioListener>();
   listenerFrame_ = frame;
   AudioListener* found = listener_.get();
   return found ? &found->transform() : nullptr;
