@@ -1,4 +1,5 @@
-// `korvath sim --scene demo --autoplay`: the bot plays the zombie scenario through its stages.
+// `korvath sim --scene demo --autoplay`: the bot plays the zombie scenario through its stages, every
+// zombie kind does what it does, the player is hit and the helicopter of the last stage fires.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,8 @@ TEST(ZombieRunTest, AutoplayReachesStageThreeWithTheStagesInOrderEveryKindInActi
   EXPECT_GE(r["zombiesKilled"].get<int>(), 8) << "the first zombie, stage 1's and stage 2's six";
   EXPECT_GE(r["bottlesThrown"].get<int>(), 1);
   EXPECT_GT(r["hitsTaken"].get<int>(), 0) << "the zombies' blows and bottles reach the player";
+  EXPECT_GE(r["copterSalvos"].get<int>(), 1) << "the helicopter of the last stage fires";
+  EXPECT_GE(r["rocketBlasts"].get<int>(), 1) << "its projectiles blast where they land";
 
   // Every kind of zombie in the scene did what its kind does: the chasers woke, walked up and
   // attacked, the throwers threw, the big zombie came on until it stopped.
