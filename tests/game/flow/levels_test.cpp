@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "engine/platform/culture.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphics.h"
@@ -40,6 +41,17 @@ class LevelsTest : public korvath_test::MenuTest {
   bool Shown(const std::string& path) {
     engine::SceneObject* o = engine::UiSystem::FindByPath(path);
     return o && o->activeInHierarchy();
+  }
+  /// A finger's tap on the object's centre, down in one frame and up in the next: the way a
+  /// button is pressed in a frame, where a scene load it asks for waits for the frame's end.
+  void Tap(const std::string& path) {
+    engine::Vec2 point;
+    std::string problem;
+    ASSERT_TRUE(engine::UiSystem::ClickPoint(path, point, problem)) << problem;
+    engine::InputSystem::Get().TouchDown(10, point);
+    Frames(1);
+    engine::InputSystem::Get().TouchUp(10, point);
+    Frames(1);
   }
   void Press(const std::string& path) {
     engine::SceneObject* o = engine::UiSystem::FindByPath(path);
@@ -318,8 +330,8 @@ TEST_F(LevelsTest, NextAfterTheVictoryKeepsTheRunsCashOnceAndOpensTheLevelList) 
   Run(1.1);
   Press("Canvas/WinPanel/Offer/Decline");
   EXPECT_EQ(SaveLoad::PlayerCash(), cash + 300);
-  Press("Canvas/WinPanel/Reward300/Ok");  // Next
-  Frames(2);
+  Tap("Canvas/WinPanel/Reward300/Ok");  // Next
+  Frames(1);
   ASSERT_EQ(rt().activeSceneName(), "Menu");
   EXPECT_EQ(SaveLoad::PlayerCash(), cash + 310) << "the victory's 300 and the run's kills, each once";
   EXPECT_EQ(DecodePlayerPreferences(engine::ReadFile(SaveLoad::FilePath())).cash, cash + 310);
