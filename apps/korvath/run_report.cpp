@@ -1,12 +1,12 @@
 #include "apps/korvath/run_report.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <vector>
 
+#include "engine/core/float_chars.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
@@ -29,9 +29,7 @@ std::vector<ReportField>& AddedFields() {
 /// 0.05000000074505806); null for NaN and the infinities, which JSON has no number for.
 nlohmann::json Number(float value) {
   if (!std::isfinite(value)) return nullptr;
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return nlohmann::json::parse(std::string(text, end), nullptr, false);
+  return nlohmann::json::parse(engine::ShortestFloatText(value), nullptr, false);
 }
 
 }  // namespace

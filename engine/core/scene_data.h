@@ -197,6 +197,9 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 //     static constexpr bool numbers = true;  // optional: the integer values are accepted too
 //   };
 // An unknown text is a load error that lists the names; the field keeps its default.
+// An enum of bits declares `static constexpr bool flags = true;` instead: its field reads a list of
+// names ["FreezePositionY", "FreezeRotation"] (their bits or'd together; an unknown name is an error
+// and is skipped) or an integer of bits (bits that no name has are an error and are dropped).
 
 template <class E>
 struct EnumNames;
@@ -228,13 +231,58 @@ const char* EnumName(E value) {
 template <NamedEnum T>
 struct FieldCodec<T> {
   static void Read(const nlohmann::json& v, T& out, LoadContext& ctx) {
-    if (v.is_string() && EnumFromName(v.get<std::string>(), out)) return;
+    if constexpr (kFlags) {
+      ReadFlags(v, out, ctx);
+    } else {
+      ReadOne(v, out, ctx);
+    }
+  }
+  static nlohmann::json Write(T value) {
+    if constexpr (kFlags) return static_cast<long long>(value);
+    const char* name = EnumName(value);
+    return *name ? nlohmann::json(name) : nlohmann::json();
+  }
+
+ private:
+  static constexpr bool kNumbers = [] {
+    if constexpr (requires { EnumNames<T>::numbers; }) return EnumNames<T>::numbers;
+    return false;
+  }();
+  static constexpr bool kFlags = [] {
+    if constexpr (requires { EnumNames<T>::flags; }) return EnumNames<T>::flags;
+    return false;
+  }();
+
+  static void ReadFlags(const nlohmann::json& v, T& out, LoadContext& ctx) {
+    long long known = 0;
+    for (const auto& [n, e] : EnumNames<T>::list()) known |= static_cast<long long>(e);
+    if (v.is_number_integer()) {
+      const long long bits = v.get<long long>();
+      if (bits & ~known) ctx.Error("bits " + std::to_string(bits) + " include unknown ones; they are dropped");
+      out = static_cast<T>(bits & known);
+      return;
+    }
+    if (!v.is_array()) detail::TypeMismatch(v, "a number or a list of names");
+    long long bits = 0;
+    const std::string base = ctx.field;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      ctx.field = base + "[" + std::to_string(i) + "]";
+      T one{};
+      if (ReadOne(v[i], one, ctx)) bits |= static_cast<long long>(one);
+    }
+    ctx.field = base;
+    out = static_cast<T>(bits);
+  }
+
+  /// One value by name (or by number where the enum takes numbers); false after an error line.
+  static bool ReadOne(const nlohmann::json& v, T& out, LoadContext& ctx) {
+    if (v.is_string() && EnumFromName(v.get<std::string>(), out)) return true;
     if constexpr (kNumbers) {
       if (v.is_number_integer()) {
         for (const auto& [n, e] : EnumNames<T>::list()) {
           if (static_cast<long long>(e) == v.get<long long>()) {
             out = e;
-            return;
+            return true;
           }
         }
       }
@@ -245,17 +293,8 @@ struct FieldCodec<T> {
       if constexpr (kNumbers) all += " (" + std::to_string(static_cast<long long>(e)) + ")";
     }
     ctx.Error("must be one of " + all + ", not " + v.dump());
-  }
-  static nlohmann::json Write(T value) {
-    const char* name = EnumName(value);
-    return *name ? nlohmann::json(name) : nlohmann::json();
-  }
-
- private:
-  static constexpr bool kNumbers = [] {
-    if constexpr (requires { EnumNames<T>::numbers; }) return EnumNames<T>::numbers;
     return false;
-  }();
+  }
 };
 
 /// Enums without names read their integer value.

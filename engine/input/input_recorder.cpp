@@ -1,6 +1,6 @@
 #include "engine/input/input_recorder.h"
 
-#include <charconv>
+#include "engine/core/float_chars.h"
 
 #include "engine/core/runtime.h"
 #include "engine/platform/paths.h"
@@ -11,9 +11,7 @@ namespace {
 /// The shortest decimal that reads back as the same value.
 template <typename T>
 std::string Exact(T value) {
-  char text[40];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
+  return ShortestFloatText(value);
 }
 
 /// A word as the timeline tokenizer reads it: quoted when it holds a space.

@@ -7,17 +7,8 @@
 
 namespace engine {
 
-void FieldCodec<RigidbodyConstraints>::Read(const nlohmann::json& v, RigidbodyConstraints& out, LoadContext& ctx) {
-  if (v.is_number_integer()) {
-    int bits = v.get<int>();
-    if (bits & ~static_cast<int>(RigidbodyConstraints::FreezeAll)) {
-      ctx.Error("constraint bits " + std::to_string(bits) + " include unknown ones; they are dropped");
-    }
-    out = static_cast<RigidbodyConstraints>(bits & static_cast<int>(RigidbodyConstraints::FreezeAll));
-    return;
-  }
-  if (!v.is_array()) detail::TypeMismatch(v, "a number or a list of constraint names");
-  static const std::pair<const char*, RigidbodyConstraints> kNames[] = {
+const std::vector<std::pair<const char*, RigidbodyConstraints>>& EnumNames<RigidbodyConstraints>::list() {
+  static const std::vector<std::pair<const char*, RigidbodyConstraints>> names = {
       {"None", RigidbodyConstraints::None},
       {"FreezePositionX", RigidbodyConstraints::FreezePositionX},
       {"FreezePositionY", RigidbodyConstraints::FreezePositionY},
@@ -28,18 +19,7 @@ void FieldCodec<RigidbodyConstraints>::Read(const nlohmann::json& v, RigidbodyCo
       {"FreezePosition", RigidbodyConstraints::FreezePosition},
       {"FreezeRotation", RigidbodyConstraints::FreezeRotation},
       {"FreezeAll", RigidbodyConstraints::FreezeAll}};
-  out = RigidbodyConstraints::None;
-  for (const auto& n : v) {
-    if (!n.is_string()) detail::TypeMismatch(v, "a list of constraint names");
-    bool found = false;
-    for (const auto& [name, c] : kNames) {
-      if (n.get<std::string>() == name) {
-        out = out | c;
-        found = true;
-      }
-    }
-    if (!found) ctx.Error("there is no constraint named \"" + n.get<std::string>() + "\"");
-  }
+  return names;
 }
 
 using physics_detail::BodyState;

@@ -29,7 +29,7 @@ enum class ForceMode {
   VelocityChange = 3,  // m/s, at once (mass ignored)
 };
 
-/// Axes a body may not move along or turn about. Bits; scene data: a number or a list of names.
+/// Axes a body may not move along or turn about. Bits; scene data: a list of names or a number.
 enum class RigidbodyConstraints : int {
   None = 0,
   FreezePositionX = 2,
@@ -50,9 +50,9 @@ constexpr bool HasConstraint(RigidbodyConstraints set, RigidbodyConstraints c) {
 }
 
 template <>
-struct FieldCodec<RigidbodyConstraints> {
-  static void Read(const nlohmann::json& v, RigidbodyConstraints& out, LoadContext& ctx);
-  static nlohmann::json Write(RigidbodyConstraints c) { return static_cast<int>(c); }
+struct EnumNames<RigidbodyConstraints> {
+  static const std::vector<std::pair<const char*, RigidbodyConstraints>>& list();
+  static constexpr bool flags = true;
 };
 
 class Rigidbody : public Component {

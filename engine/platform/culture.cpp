@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/core/float_chars.h"
 #include "engine/platform/log.h"
 
 namespace engine {
@@ -178,7 +179,7 @@ bool Culture::ParseFloat(const std::string& text, float& out) const {
     return true;
   }
 
-  // Rewrite into the form from_chars reads: digits, '.', digits, 'e', sign, digits.
+  // Rewrite into the plain form ParseFloatChars reads: digits, '.', digits, 'e', sign, digits.
   const std::string sep = DecimalSeparator();
   std::string plain = negative ? "-" : "";
   std::size_t i = 0;
@@ -200,11 +201,7 @@ bool Culture::ParseFloat(const std::string& text, float& out) const {
   }
   if (i != s.size()) return false;
 
-  float value = 0.0f;
-  const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  if (ec != std::errc() || end != plain.data() + plain.size()) return false;
-  out = value;
-  return true;
+  return ParseFloatChars(plain.data(), plain.data() + plain.size(), out);
 }
 
 const Culture* FindCulture(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +124,10 @@ void SetContentDirectory(const std::filesystem::path& dir) {
 
 std::filesystem::path ContentPath(const std::string& relative) { return ContentDirectory() / relative; }
 
+namespace {
+std::atomic<std::uint64_t> g_fileChanges{0};
+}  // namespace
+
 void WriteFileAtomically(const std::filesystem::path& file, const std::string& bytes) {
   const std::filesystem::path dir = file.parent_path();
   std::filesystem::path temp = file;
@@ -159,7 +164,10 @@ void WriteFileAtomically(const std::filesystem::path& file, const std::string& b
     ThrowWriteError(file, step, error);
   }
   SyncDirectory(dir);
+  ++g_fileChanges;
 }
+
+std::uint64_t FileChangeCount() { return g_fileChanges; }
 
 int RemoveStaleTemporaryFiles(const std::filesystem::path& file) {
   const std::string prefix = file.filename().string() + ".tmp-";
@@ -235,16 +243,24 @@ std::optional<std::filesystem::path> MoveFileAside(const std::filesystem::path& 
   for (int n = 1; n <= kMaxTries; ++n) {
     std::filesystem::path aside = file;
     aside += ".corrupt-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      ++g_fileChanges;
+      return aside;
+    }
     if (errno == EEXIST) continue;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
       error = errno;
       return std::nullopt;
     }
-    // No RENAME_NOREPLACE here: the check, then a plain rename.
+#endif
+    // No RENAME_NOREPLACE in this file system or C library: the check, then a plain rename.
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
-    if (std::rename(file.c_str(), aside.c_str()) == 0) return aside;
+    if (std::rename(file.c_str(), aside.c_str()) == 0) {
+      ++g_fileChanges;
+      return aside;
+    }
     error = errno;
     return std::nullopt;
   }

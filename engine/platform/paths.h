@@ -27,6 +27,9 @@ std::filesystem::path ContentPath(const std::string& relative);
 /// the old file is untouched and the error is thrown as std::runtime_error naming the file and
 /// the reason.
 void WriteFileAtomically(const std::filesystem::path& file, const std::string& bytes);
+/// How many files WriteFileAtomically wrote and MoveFileAside moved in this process: the web
+/// build stores the data directory in the browser's storage again after every change.
+std::uint64_t FileChangeCount();
 /// Removes the temporary files that WriteFileAtomically left beside `file` in processes that no
 /// longer run (killed mid-save). Returns how many it removed.
 int RemoveStaleTemporaryFiles(const std::filesystem::path& file);

@@ -13,6 +13,7 @@
 
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
+#include "engine/core/float_chars.h"
 #include "engine/core/utf8.h"
 
 // The file is one JSON object with a section per value type, so that an integer stays an integer
@@ -60,10 +61,9 @@ Json FloatJson(float value) {
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
   // The shortest decimal of the float, as a double, prints as that decimal ("0.1", not
   // "0.10000000149011612"); keep the exact double should it not read back as the same float.
-  char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  const std::string text = ShortestFloatText(value);
   double shortest = 0.0;
-  std::from_chars(buf, end, shortest);
+  ParseFloatChars(text.data(), text.data() + text.size(), shortest);
   return static_cast<float>(shortest) == value ? shortest : static_cast<double>(value);
 }
 

@@ -1,5 +1,5 @@
 // The one codec of enums in scene data: by name, by integer value where the enum allows it, and
-// errors that list the names and keep the field's value.
+// errors that list the names and keep the field's value; enums of bits as lists of names.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@ namespace {
 enum class Shade { Light = 0, Dark = 1, Deep = 5 };
 enum class Gear { Low = 0, High = 1 };
 enum class Plain { A = 0, B = 1 };
+enum class Axes { None = 0, X = 1, Y = 2, XY = 3 };
 }  // namespace
 
 template <>
@@ -29,6 +30,15 @@ struct engine::EnumNames<Gear> {
     return names;
   }
   static constexpr bool numbers = true;
+};
+template <>
+struct engine::EnumNames<Axes> {
+  static const std::vector<std::pair<const char*, Axes>>& list() {
+    static const std::vector<std::pair<const char*, Axes>> names = {
+        {"None", Axes::None}, {"X", Axes::X}, {"Y", Axes::Y}, {"XY", Axes::XY}};
+    return names;
+  }
+  static constexpr bool flags = true;
 };
 
 namespace {
@@ -97,6 +107,32 @@ TEST(EnumCodec, ErrorsListTheNamesAndWritesGiveThem) {
   // An enum without names reads its integer value.
   EXPECT_EQ(Read("1", Plain::A).first, Plain::B);
   EXPECT_EQ(engine::FieldCodec<Plain>::Write(Plain::B), nlohmann::json(1));
+}
+
+TEST(EnumCodec, BitsReadAListOfNamesOrAnInteger) {
+  struct Case {
+    const char* json;
+    Axes axes;  // read from Axes::Y
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {R"(["X"])", Axes::X, {}},
+      {R"(["X", "Y"])", Axes::XY, {}},
+      {R"(["None"])", Axes::None, {}},
+      {"[]", Axes::None, {}},
+      {"3", Axes::XY, {}},
+      {R"(["XY", "Z", 1])", Axes::XY,
+       {R"(enums.json: Root: Thing.mode[1]: must be one of "None", "X", "Y", "XY", not "Z")",
+        R"(enums.json: Root: Thing.mode[2]: must be one of "None", "X", "Y", "XY", not 1)"}},
+      {"5", Axes::X, {"enums.json: Root: Thing.mode: bits 5 include unknown ones; they are dropped"}},
+      {R"("X")", Axes::Y, {"enums.json: Root: Thing.mode: expected a number or a list of names, got \"X\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const auto [axes, errors] = Read(c.json, Axes::Y);
+    EXPECT_EQ(axes, c.axes);
+    EXPECT_EQ(errors, c.errors);
+  }
 }
 
 }  // namespace
