@@ -1,5 +1,6 @@
 // The autoplay bot in the first-person zombie scenario, and the run report's scenario fields:
-// `stage` (the scenario's stage at the end), `zombiesKilled`, `bottlesThrown`, `hitsTaken` (hits
+// `stage` (the scenario's stage at the end), `zombiesKilled`, `bottlesThrown`, `copterSalvos`,
+// `rocketBlasts` (the helicopter's salvos and the blasts of their projectiles), `hitsTaken` (hits
 // the player felt) and `zombieKinds` (for each zombie kind, what its zombies did: woke, chased,
 // attacked, threw).
 #include <cmath>
@@ -51,6 +52,14 @@ const ReportFieldRegistrar kZombieKinds{{"zombieKinds", [] {
                                            for (const auto& [kind, done] : c->kindsReached) kinds[kind] = done;
                                            return kinds;
                                          }}};
+const ReportFieldRegistrar kCopterSalvos{{"copterSalvos", [] {
+                                            auto* c = Control();
+                                            return c ? nlohmann::json(c->copterSalvos) : nlohmann::json();
+                                          }}};
+const ReportFieldRegistrar kRocketBlasts{{"rocketBlasts", [] {
+                                            auto* c = Control();
+                                            return c ? nlohmann::json(c->rocketBlasts) : nlohmann::json();
+                                          }}};
 const ReportFieldRegistrar kHitsTaken{{"hitsTaken", [] {
                                          auto* c = Control();
                                          return c ? nlohmann::json(c->hitsTaken) : nlohmann::json();

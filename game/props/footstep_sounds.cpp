@@ -100,6 +100,11 @@ void FootstepSounds::PlayMeshSound(const engine::MeshRenderer& renderer) {
 
 void FootstepSounds::PlayTerrainSound(const engine::Terrain& terrain, engine::Vec3 hitPoint) {
   const auto& layersOfTerrain = terrain.terrainData.terrainLayers;
+  if (layersOfTerrain.empty()) {
+    ReportErrorOnce("terrain " + terrain.object().Path(),
+                    "the terrain " + terrain.object().Path() + " has no texture layers; steps on it are silent.");
+    return;
+  }
   const int main = TerrainSurface::GetMainTexture(hitPoint);
   if (main < 0 || main >= static_cast<int>(layersOfTerrain.size())) return;
   PlayMatching(layersOfTerrain[static_cast<std::size_t>(main)].diffuseTexture, 1.2f);

@@ -1,12 +1,23 @@
 #include "game/zombie/copter_and_bottles.h"
 
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/random.h"
 #include "game/zombie/player_control.h"
 #include "game/zombie/zombie_logic.h"
 
 namespace Korvath {
+namespace {
+
+/// Adds to the scenario's run totals on PlayerControl, when the scene has one.
+template <class Fn>
+void Tally(Fn&& add) {
+  if (engine::SceneObject* cam = engine::FindByName(PlayerControl::kObjectName))
+    if (auto* control = cam->GetComponent<PlayerControl>()) add(*control);
+}
+
+}  // namespace
 
 KORVATH_REGISTER(CopterLogic) {
   t.Field("Spawners", &CopterLogic::Spawners)
@@ -42,7 +53,13 @@ void CopterLogic::Update() {
   RandomSpawnerTime += engine::FrameTime();
   if (RandomSpawnerTime >= MaxTime) {
     BulletType = engine::random::Range(0, static_cast<int>(Bullets.size()));
-    if (BulletType == 0) SpawnRockets = true;
+    if (BulletType == 0) {
+      if (!SpawnRockets) {  // a draw inside a running salvo only changes its template
+        ++salvos;
+        Tally([](PlayerControl& c) { ++c.copterSalvos; });
+      }
+      SpawnRockets = true;
+    }
     MaxTime = static_cast<float>(engine::random::Range(2, 5));
     RandomSpawnerTime = 0;
   }
@@ -56,6 +73,7 @@ void CopterLogic::Update() {
     const engine::Transform& from = *Spawners[OrderSpawn];
     engine::Instantiate(Bullets[BulletType], from.position(), from.rotation());
     ++launched;
+    Tally([](PlayerControl& c) { ++c.copterRockets; });
   } else {
     ReportErrorOnce("Spawners", "no launch point " + std::to_string(OrderSpawn) + " or projectile " +
                                     std::to_string(BulletType) + "; the salvo fires nothing");
@@ -71,15 +89,31 @@ void CopterLogic::Update() {
 void CopterBulletsExplosions::Start() { engine::Destroy(&object(), kLifetime); }
 
 void CopterBulletsExplosions::Update() {
-  transform().SetPosition(transform().position() + transform().forward() * (kSpeed * engine::FrameTime()));
+  const engine::Vec3 from = transform().position();
+  const engine::Vec3 step = transform().forward() * (kSpeed * engine::FrameTime());
+  transform().SetPosition(from + step);
+  const float length = step.Length();
+  if (length <= 0) return;
+  const engine::Rigidbody* own = GetComponent<engine::Rigidbody>();
+  for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(from, step, length, engine::LayerMask::All())) {
+    if (own && hit.rigidbody.get() == own) continue;
+    Strike(hit.object.get(), hit.point);
+  }
 }
 
 void CopterBulletsExplosions::OnCollisionEnter(const engine::Collision& collision) {
-  if (!collision.object) return;
-  const std::string& tag = collision.object->tag();
-  if (tag != "Enemy" && tag != "Explos") return;
-  if (ExploPref && !collision.contacts.empty())
-    engine::Instantiate(ExploPref, collision.contacts[0].point, transform().rotation());
+  if (!collision.contacts.empty()) Strike(collision.object.get(), collision.contacts[0].point);
+}
+
+void CopterBulletsExplosions::Strike(engine::SceneObject* struck, engine::Vec3 point) {
+  if (!struck || (struck->tag() != "Enemy" && struck->tag() != "Explos")) return;
+  if (!struck_.insert(struck).second) return;  // the sweep and the contact report the same strike
+  if (!ExploPref) {
+    ReportErrorOnce("ExploPref", "no explosion template; the projectile strikes without a blast");
+    return;
+  }
+  engine::Instantiate(ExploPref, point, transform().rotation());
+  Tally([](PlayerControl& c) { ++c.rocketBlasts; });
 }
 
 void BottleSpawner::Update() {
@@ -109,8 +143,7 @@ void BottleSpawner::Throw() {
   engine::SceneObject* bottle = engine::Instantiate(BottlePref, transform().position(), transform().rotation());
   if (engine::Rigidbody* body = bottle ? bottle->GetComponent<engine::Rigidbody>() : nullptr)
     body->AddForce(transform().forward() * speed);
-  if (engine::SceneObject* cam = engine::FindByName(PlayerControl::kObjectName))
-    if (auto* control = cam->GetComponent<PlayerControl>()) ++control->bottlesThrown;
+  Tally([](PlayerControl& c) { ++c.bottlesThrown; });
   if (OnZombie)
     if (ZombieLogic* thrower = object().GetComponentInParent<ZombieLogic>()) thrower->Reached("threw");
 }

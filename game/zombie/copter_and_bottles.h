@@ -3,9 +3,13 @@
 //  - CopterLogic: the helicopter of the last stage fires salvos of 1 to 3 projectiles 0.2 s apart
 //    from two alternating launch points; a new draw every 2 to 4 s starts a salvo when it gives
 //    template 0.
-//  - CopterBulletsExplosions: a projectile that flies straight for 4 s and explodes on zombies.
+//  - CopterBulletsExplosions: a projectile that flies straight for 4 s and explodes on what it
+//    strikes that is tagged "Enemy" (zombies) or "Explos" (the ground where salvos land), and flies
+//    on. At 300 m/s it covers metres in a frame, so each frame's path is swept as well: a thin
+//    zombie between two frames is struck all the same.
 //  - BottleSpawner: throws bottles, repeatedly from a zombie's hand or once from a scripted spot.
 //  - BottleExplosion: a bottle that shatters when an explosion touches it.
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/runtime.h"
@@ -28,7 +32,8 @@ class CopterLogic : public engine::Component {
   int OrderSpawn = 0;
   bool SpawnRockets = false;
 
-  /// Projectiles launched (tests and the report read it).
+  /// Salvos started and projectiles launched (tests read them; the report reads PlayerControl's).
+  int salvos = 0;
   int launched = 0;
 
   void Start() override;
@@ -46,6 +51,12 @@ class CopterBulletsExplosions : public engine::Component {
   void Start() override;
   void Update() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
+
+ private:
+  /// Explodes at `point` when `struck` is a zombie or a blast surface it has not struck before.
+  void Strike(engine::SceneObject* struck, engine::Vec3 point);
+
+  std::unordered_set<const engine::SceneObject*> struck_;
 };
 
 class BottleSpawner : public engine::Component {

@@ -162,7 +162,8 @@ engine::Routine PlayerControl::ReloadRoutine() {
 
 void PlayerControl::ShowGroup(size_t index) {
   if (index >= ZombieGroupSelection.size() || !ZombieGroupSelection[index]) {
-    ReportErrorOnce("ZombieGroupSelection", "no zombie group " + std::to_string(index) + "; the stage goes on without it");
+    ReportErrorOnce("ZombieGroupSelection", "ZombieGroupSelection has no zombie group " + std::to_string(index) +
+                                                "; the stage goes on without it");
     return;
   }
   ZombieGroupSelection[index]->SetActive(true);

@@ -50,10 +50,13 @@ class PlayerControl : public engine::Component {
   std::vector<engine::Ref<engine::SceneObject>> ActionBottles;
 
   /// Run totals that the report and the autoplay bot read: hits taken, zombies killed, bottles
-  /// thrown (bottle spawners add to it).
+  /// thrown (bottle spawners add to it), the helicopter's salvos, projectiles and their blasts.
   int hitsTaken = 0;
   int zombiesKilled = 0;
   int bottlesThrown = 0;
+  int copterSalvos = 0;
+  int copterRockets = 0;
+  int rocketBlasts = 0;
   /// What the zombies of each kind have done in this run ("woke", "chased", "attacked", "threw"),
   /// by kind (ZombieLogic::Kind); kept here because zombies are removed after they die.
   std::map<std::string, std::set<std::string>> kindsReached;

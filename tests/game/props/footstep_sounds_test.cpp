@@ -102,4 +102,64 @@ TEST_F(FootstepTest, StandingStillMakesNoSecondStepAndWalkingStepsByStride) {
   EXPECT_EQ(rec().Count(Kind::Play, "Metal"), 4u);
 }
 
+TEST_F(FootstepTest, OnTheTerrainsFarEdgesTheLastCellsCountAndTiesGoToTheLowerLayer) {
+  // A 10 m terrain of 2 x 2 cells (row by row from the near corner); its collider reaches past
+  // its edges so that a step exactly on an edge still finds the ground.
+  const char* scene = R"({"objects": [
+    {"name": "Field", "components": [
+      {"type": "Terrain", "terrainData": {"size": [10, 1, 10], "alphamapWidth": 2, "alphamapHeight": 2,
+        "terrainLayers": [{"name": "G", "diffuseTexture": "grass"}, {"name": "D", "diffuseTexture": "ground"}],
+        "alphamap": [[1, 0], [0, 1], [0, 1], [0.5, 0.5]]}},
+      {"type": "BoxCollider", "center": [5, -0.5, 5], "size": [12, 1, 12]}]},
+    {"name": "Walker", "components": [{"type": "AudioSource", "playOnAwake": false},
+      {"type": "FootstepSounds", "textureTypes": [{"name": "Grass", "textures": ["grass"], "footstepSounds": ["Grass"]},
+                                                  {"name": "Dirt", "textures": ["ground"], "footstepSounds": ["Dirt"]}]}]}]})";
+  struct Case {
+    const char* where;
+    engine::Vec3 at;
+    const char* clip;
+  };
+  const Case cases[] = {
+      {"near corner", {0, 0, 0}, "Grass"},
+      {"far x edge: the last column", {10, 0, 0.5f}, "Dirt"},
+      {"far z edge: the last row", {0.5f, 0, 10}, "Dirt"},
+      {"far corner: an even cell, the lower layer", {10, 0, 10}, "Grass"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    engine::Runtime::Reset();
+    for (const char* clip : {"Grass", "Dirt"}) {
+      engine::audio::ToneRecipe tone;
+      tone.length = 0.1f;
+      engine::AudioSystem::Get().clips().Add(engine::audio::MakeTone(clip, tone));
+    }
+    Load(scene);
+    Frames(1);
+    Find("Walker")->transform().SetPosition(c.at);
+    Feet()->PlayFootstepSound();
+    EXPECT_EQ(rec().Count(Kind::Play), 1u);
+    EXPECT_EQ(LastClip(), c.clip);
+  }
+  EXPECT_EQ(log_->ErrorCount(), 0u);
+}
+
+TEST_F(FootstepTest, ATerrainWithoutTexturesGivesSilentStepsAndOneLineThatSaysWhy) {
+  engine::audio::ToneRecipe tone;
+  tone.length = 0.1f;
+  engine::AudioSystem::Get().clips().Add(engine::audio::MakeTone("Grass", tone));
+  Load(R"({"objects": [
+    {"name": "Bare", "components": [{"type": "Terrain", "terrainData": {"size": [10, 1, 10]}},
+      {"type": "BoxCollider", "center": [5, -0.5, 5], "size": [10, 1, 10]}]},
+    {"name": "Walker", "position": [5, 0, 5], "components": [{"type": "AudioSource", "playOnAwake": false},
+      {"type": "FootstepSounds", "textureTypes": [{"name": "Grass", "textures": ["grass"], "footstepSounds": ["Grass"]}]}]}]})");
+  Frames(1);
+  Feet()->PlayFootstepSound();
+  Find("Walker")->transform().SetPosition({6, 0, 5});
+  Feet()->PlayFootstepSound();
+  EXPECT_EQ(rec().Count(Kind::Play), 0u);
+  EXPECT_EQ(log_->Count("has no texture layers"), 1u) << "one line, not one a step";
+  EXPECT_TRUE(log_->Contains("Walker", engine::log::Level::Error));
+  EXPECT_TRUE(log_->Contains("Bare", engine::log::Level::Error));
+}
+
 }  // namespace

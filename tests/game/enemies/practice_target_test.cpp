@@ -1,5 +1,5 @@
 // The practice target: it fires at a player in range, and its bullets do not outlive their lifetime.
-#include "game/props/practice_target.h"
+#include "game/enemies/practice_target.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/props/practice_target.h"
+#include "game/enemies/practice_target.h"
 
 #include "engine/platform/log.h"
 #include "game/flow/tags.h"
