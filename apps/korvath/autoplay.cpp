@@ -13,6 +13,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/game_managers.h"
 #include "game/input/desktop_input_controller.h"
+#include "game/menu/game_settings.h"
 #include "game/menu/menu_preview.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
@@ -76,10 +77,15 @@ std::string AutoplayBot::SummaryText() const {
 void AutoplayBot::SetFire(engine::InputSystem& input, bool held) {
   if (held == fireHeld_) return;
   fireHeld_ = held;
+  if (held) fireKey_ = Korvath::GameSettings::Key(Korvath::Action::Fire);
+  const int button = static_cast<int>(fireKey_) - static_cast<int>(engine::KeyCode::Mouse0);
+  const bool mouse = button >= 0 && button < 3;
   if (held) {
-    input.MouseButtonDown(0);
+    if (mouse) input.MouseButtonDown(button);
+    else input.KeyDown(fireKey_);
   } else {
-    input.MouseButtonUp(0);
+    if (mouse) input.MouseButtonUp(button);
+    else input.KeyUp(fireKey_);
   }
 }
 
@@ -94,7 +100,7 @@ void AutoplayBot::Release(engine::InputSystem& input) {
   SetFire(input, false);
   SetAxes(input, 0, 0);
   if (reloadDown_) {
-    input.KeyUp(engine::KeyCode::R);
+    input.KeyUp(reloadKey_);
     reloadDown_ = false;
   }
 }
@@ -120,7 +126,7 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
   frameClock_ = rt.realTime();
   Count();
   if (reloadDown_) {
-    input.KeyUp(engine::KeyCode::R);
+    input.KeyUp(reloadKey_);
     reloadDown_ = false;
   }
 
@@ -135,7 +141,7 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
   }
   menu_.FinishClick(input);
   if (escapeDown_) {
-    input.KeyUp(engine::KeyCode::Escape);
+    input.KeyUp(pauseKey_);
     escapeDown_ = false;
   }
 
@@ -166,7 +172,8 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
       Release(input);
       engine::log::Info("Autoplay: no kill for " + std::to_string(static_cast<int>(kGiveUpAfter)) +
                         " s; pauses and goes home");
-      input.KeyDown(engine::KeyCode::Escape);
+      pauseKey_ = Korvath::GameSettings::Key(Korvath::Action::Pause);
+      input.KeyDown(pauseKey_);
       escapeDown_ = true;
       gaveUp_ = true;
       return;
@@ -222,16 +229,20 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
   const Vec3 look = cam.forward();
   const float yawError = engine::DeltaAngle(Yaw(look), Yaw(want));
   const float pitchError = Pitch(want) - Pitch(look);
-  float degreesPerPixel = 1.0f;  // mouse axis 0.1 per pixel times the controller's sensitivity
+  // Mouse axis 0.1 per pixel times the controller's sensitivity and the player's; the bot moves
+  // the mouse the other way up when the player inverted it, as the player would.
+  float degreesPerPixel = 1.0f;
   if (engine::SceneObject* io = rt.FindWithTag("InputController")) {
     if (auto* desktop = io->GetComponent<Korvath::DesktopInputController>()) {
-      degreesPerPixel = 0.1f * std::max(desktop->mouseSensitivity, 1e-3f);
+      degreesPerPixel = 0.1f * std::max(desktop->mouseSensitivity, 1e-3f) *
+                        Korvath::GameSettings::Value(Korvath::Setting::MouseSensitivity);
     }
   }
+  const float up = Korvath::GameSettings::Flag(Korvath::Setting::InvertYMouse) ? -1.0f : 1.0f;
   const float turnYaw = engine::Clamp(yawError * kTurnGain, -kMaxTurn, kMaxTurn);
   const float turnPitch = engine::Clamp(pitchError * kTurnGain, -kMaxTurn, kMaxTurn);
   if (std::fabs(turnYaw) > 1e-3f || std::fabs(turnPitch) > 1e-3f) {
-    input.MouseDelta({turnYaw / degreesPerPixel, -turnPitch / degreesPerPixel});
+    input.MouseDelta({turnYaw / degreesPerPixel, -turnPitch * up / degreesPerPixel});
   }
 
   // Fire while the crosshair is on the soldier's body.
@@ -244,7 +255,8 @@ void AutoplayBot::Poll(engine::InputSystem& input) {
   // Reload an empty magazine (once a second at most, as the key is pressed and let go).
   if (gun && gun->bulletsInMag <= 0 && gun->bulletsAmount > 0 && !player->isReloading &&
       frameClock_ - lastReload_ > 1.0) {
-    input.KeyDown(engine::KeyCode::R);
+    reloadKey_ = Korvath::GameSettings::Key(Korvath::Action::Reload);
+    input.KeyDown(reloadKey_);
     reloadDown_ = true;
     lastReload_ = frameClock_;
   }

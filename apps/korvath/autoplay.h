@@ -60,6 +60,10 @@ class AutoplayBot : public engine::InputBackend {
   int lastMagazine_ = -1;
   bool fireHeld_ = false;
   bool reloadDown_ = false;
+  // The player's keys when they went down (the bot plays with the player's bindings).
+  engine::KeyCode fireKey_ = engine::KeyCode::Mouse0;
+  engine::KeyCode reloadKey_ = engine::KeyCode::R;
+  engine::KeyCode pauseKey_ = engine::KeyCode::Escape;
   double lastReload_ = -10;
   float vertical_ = 0, horizontal_ = 0;
   // Unsticking: where the player stood when the last check began, and a sidestep in progress.

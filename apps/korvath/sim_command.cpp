@@ -23,6 +23,7 @@
 #include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
 #include "game/input/debug_keys.h"
+#include "game/menu/game_settings.h"
 
 namespace korvath_app {
 namespace {
@@ -131,6 +132,7 @@ int RunSim(const std::vector<std::string>& input) {
   Korvath::DebugKeys::SetEnabled(cheats);
   engine::Runtime::Reset();
   auto& rt = engine::Runtime::Get();
+  Korvath::GameSettings::ApplyVolumes();
   std::optional<RunReport> report;
   if (!reportFile.empty()) report.emplace(reportFile);
   // A recording host: the game's host calls are logged; rewarded videos are answered by the host

@@ -54,6 +54,7 @@
 #include "game/input/debug_keys.h"
 #include "game/input/input_controller_selector.h"
 #include "game/input/mobile_input_controller.h"
+#include "game/menu/game_settings.h"
 #include "game/menu/menu_preview.h"
 
 namespace korvath_app {
@@ -224,6 +225,7 @@ void DrawOverlay(const FrameTimes& times, const engine::gl::WorldRenderer::Stats
     ImGui::Text("update %.2f  world %.2f  ui %.2f ms (mean)", mean.update, mean.world, mean.ui);
     ImGui::Text("meshes %d (culled %d)  draws %d  shadow casters %d  particles %d  objects %zu", stats.meshes,
                 stats.culled, stats.drawCalls, stats.shadowCasters, stats.particles, rt.objects().size());
+    ImGui::Text("triangles %d  in the shadow map %d", stats.triangles, stats.shadowTriangles);
     ImGui::Text("scene %s  game time %.1f s  time scale %.2g%s", rt.activeSceneName().c_str(), rt.gameTime(),
                 static_cast<double>(rt.timeScale()), touch ? "  touch controls" : "");
   }
@@ -264,7 +266,8 @@ int RunPlay(const std::vector<std::string>& input) {
   engine::sdl::Window::Options wo;
   wo.width = o.width;
   wo.height = o.height;
-  wo.fullscreen = o.fullscreen;
+  // --fullscreen, or the player's window setting.
+  wo.fullscreen = o.fullscreen || Korvath::GameSettings::Flag(Korvath::Setting::Fullscreen);
   wo.vsync = !o.seconds;  // a timed run goes as fast as it can
   wo.gles = o.gles;
   std::string error;
@@ -320,6 +323,8 @@ int RunPlay(const std::vector<std::string>& input) {
   Korvath::DebugKeys::SetEnabled(o.cheats || !o.timedemo.empty());
   engine::Runtime::Reset();
   engine::Runtime& rt = engine::Runtime::Get();
+  engine::SetFullScreen(wo.fullscreen);
+  Korvath::GameSettings::ApplyVolumes();
   std::optional<RunReport> report;
   if (!o.report.empty()) report.emplace(o.report);
   // The desktop host answers the game's host calls with its overlays.
@@ -402,6 +407,8 @@ int RunPlay(const std::vector<std::string>& input) {
       if (report) report->Frame();
     }
     window->ApplyCursor(engine::Cursor::lockState(), engine::Cursor::visible(), translator, engine::InputSystem::Get());
+    // The window follows the game's full-screen flag (the settings page sets it).
+    if (engine::FullScreen() != window->fullScreen()) window->SetFullScreen(engine::FullScreen());
     // The app's own keys, read from the frame's input like the game's (a timeline can press them).
     if (engine::Input::GetKeyDown(engine::KeyCode::F3)) overlay = !overlay;
     if (engine::Input::GetKeyDown(engine::KeyCode::F12)) screenshotRequested = true;

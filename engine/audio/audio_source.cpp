@@ -18,6 +18,7 @@ KORVATH_REGISTER(AudioSource) {
       .Field("minDistance", &AudioSource::minDistance)
       .Field("maxDistance", &AudioSource::maxDistance)
       .Field("ignoreListenerPause", &AudioSource::ignoreListenerPause)
+      .Field("group", &AudioSource::group)
       .Op("Play", &AudioSource::Play)
       .Op("Stop", &AudioSource::Stop)
       .Op("Pause", &AudioSource::Pause)

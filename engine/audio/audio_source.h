@@ -11,14 +11,31 @@
 // source cuts them.
 //
 // Scene data: {"type": "AudioSource", "clip": "Beep", "volume": 0.8, "pitch": 1, "loop": false,
-//              "playOnAwake": false, "spatial": true, "minDistance": 1, "maxDistance": 50}
+//              "playOnAwake": false, "spatial": true, "minDistance": 1, "maxDistance": 50,
+//              "group": "Music"}
+// The group ("Effects" unless set) is the volume control the source answers to besides the
+// global volume: audio::SetGroupVolume.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
+
+/// The volume controls of the sound: every source is in one group.
+enum class AudioGroup { Effects, Music };
+inline constexpr int kAudioGroupCount = 2;
+
+template <>
+struct EnumNames<AudioGroup> {
+  static const std::vector<std::pair<const char*, AudioGroup>>& list() {
+    static const std::vector<std::pair<const char*, AudioGroup>> names{{"Effects", AudioGroup::Effects},
+                                                                      {"Music", AudioGroup::Music}};
+    return names;
+  }
+};
 
 class AudioSource : public Component {
   KORVATH_COMPONENT(AudioSource)
@@ -34,6 +51,7 @@ class AudioSource : public Component {
   float minDistance = 1;       // metres: full volume up to here
   float maxDistance = 500;     // metres: silent from here; linear in between
   bool ignoreListenerPause = false;  // keeps playing through audio::SetPaused(true)
+  AudioGroup group = AudioGroup::Effects;  // its volume control besides the global volume
 
   void OnEnable() override;
 

@@ -23,6 +23,11 @@ void AudioSystem::SetPaused(bool paused) {
 
 void AudioSystem::SetVolume(float volume) { volume_ = std::isfinite(volume) ? Clamp01(volume) : volume_; }
 
+void AudioSystem::SetGroupVolume(AudioGroup group, float volume) {
+  const int g = static_cast<int>(group);
+  if (g >= 0 && g < kAudioGroupCount && std::isfinite(volume)) groupVolumes_[g] = Clamp01(volume);
+}
+
 const Transform* AudioSystem::Listener(bool fresh) {
   // Every sound started in a frame asks for the ears; looking them up once per frame keeps a crowd
   // of shooters from scanning the scene per shot. The end-of-frame mix always looks again.
@@ -56,7 +61,7 @@ const Transform* AudioSystem::Listener(bool fresh) {
 
 VoiceMix AudioSystem::MixOf(const AudioSource& s, float volumeScale, const Transform* listener) const {
   VoiceMix m;
-  float gain = Clamp01(s.volume) * std::max(0.0f, volumeScale) * volume_;
+  float gain = Clamp01(s.volume) * std::max(0.0f, volumeScale) * volume_ * groupVolume(s.group);
   if (s.mute) gain = 0;
   if (s.spatial) {
     if (listener) {
@@ -190,6 +195,8 @@ void SetPaused(bool paused) { AudioSystem::Get().SetPaused(paused); }
 bool IsPaused() { return AudioSystem::Get().paused(); }
 void SetVolume(float volume) { AudioSystem::Get().SetVolume(volume); }
 float Volume() { return AudioSystem::Get().volume(); }
+void SetGroupVolume(AudioGroup group, float volume) { AudioSystem::Get().SetGroupVolume(group, volume); }
+float GroupVolume(AudioGroup group) { return AudioSystem::Get().groupVolume(group); }
 NullAudioDevice* Recorder() { return AudioSystem::Get().recorder(); }
 }  // namespace audio
 

@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_device.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -33,6 +34,9 @@ class AudioSystem : public System {
   /// Global volume 0..1 (clamped).
   void SetVolume(float volume);
   float volume() const { return volume_; }
+  /// Volume 0..1 (clamped) of one group's sources, on top of the global volume.
+  void SetGroupVolume(AudioGroup group, float volume);
+  float groupVolume(AudioGroup group) const { return groupVolumes_[static_cast<int>(group)]; }
 
   // Used by AudioSource.
   void Start(AudioSource& source, const AudioClipRef& clip, float volumeScale, bool oneShot);
@@ -71,6 +75,7 @@ class AudioSystem : public System {
   uint64_t listenerFrame_ = UINT64_MAX;
   bool paused_ = false;
   float volume_ = 1;
+  float groupVolumes_[kAudioGroupCount] = {1, 1};
 };
 
 namespace audio {
@@ -80,6 +85,9 @@ bool IsPaused();
 /// Global volume 0..1.
 void SetVolume(float volume);
 float Volume();
+/// Volume 0..1 of a group of sources (music, effects), on top of the global volume.
+void SetGroupVolume(AudioGroup group, float volume);
+float GroupVolume(AudioGroup group);
 /// The recording null device of the current runtime (nullptr under another backend).
 NullAudioDevice* Recorder();
 }  // namespace audio

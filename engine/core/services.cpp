@@ -32,6 +32,7 @@ void ResetServices() {
   ClearTodayForTests();
   random::Seed(random::kDefaultSeed);
   SetScreenSize(1280, 720);
+  SetFullScreen(false);
   HostActivity::Install(nullptr);
   audio::SetBackendFactory(nullptr);
   for (const auto& reset : RegisteredResets()) reset();

@@ -11,8 +11,8 @@ namespace engine {
 /// Puts every process-wide service back to its start state: the runtime's objects go first (their
 /// OnDisable / OnDestroy hooks still see the old services), then the data and content folders go
 /// back to their defaults, the preference store becomes an empty in-memory one, the culture
-/// "en-US" with the real date, the random generator its default seed, the screen 1280 x 720, no
-/// host backend and no audio factory; then every registered ServiceReset runs, and last a fresh
+/// "en-US" with the real date, the random generator its default seed, the screen 1280 x 720 and
+/// windowed, no host backend and no audio factory; then every registered ServiceReset runs, and last a fresh
 /// runtime with fresh systems is made.
 void ResetServices();
 

@@ -111,7 +111,9 @@ void Selectable::Click(const std::function<void()>& calls) {
   if (AudioClipRef clip = audio.clips().Find(clickSound)) audio.PlayUnattached(clip, 1.0f, object().Path());
 }
 
-KORVATH_REGISTER(Button) { t.Base<Selectable>().Field("onClick", &Button::onClick).Op("Press", &Button::Press); }
+KORVATH_REGISTER(Button) {
+  t.Base<Selectable>().Field("onClick", &Button::onClick).Field("cancel", &Button::cancel).Op("Press", &Button::Press);
+}
 
 void Button::OnPointerClick(const PointerEvent&) { Press(); }
 

@@ -74,6 +74,7 @@ class Button : public Selectable {
   KORVATH_COMPONENT(Button)
  public:
   UiEvent onClick;
+  bool cancel = false;  // a panel's back or close button: the pad's B clicks it (ui_navigation.h)
   void OnPointerClick(const PointerEvent&) override;
   /// Clicks from code (also bound as the operation "Press"); does nothing while not interactable.
   void Press();

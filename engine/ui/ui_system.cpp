@@ -131,11 +131,12 @@ void UiSystem::HandlePointer(const PointerInput& p) {
   }
 }
 
-void UiSystem::PollInput(float) {
+void UiSystem::PollInput(float frameTime) {
   RefreshLayout();
   // A handler may push further input; route only this frame's list as it stands.
   const std::vector<PointerInput> pointers = InputSystem::Get().pointerEvents();
   for (const PointerInput& p : pointers) HandlePointer(p);
+  navigation_.Frame(*this, frameTime);
 }
 
 SceneObject* UiSystem::PressedObject(int pointerId) const {

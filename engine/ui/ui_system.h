@@ -16,6 +16,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_navigation.h"
 
 namespace engine {
 
@@ -45,6 +46,8 @@ class UiSystem : public System {
   void HandlePointer(const PointerInput& pointer);
   /// The object holding pointer `pointerId`'s press, or nullptr.
   SceneObject* PressedObject(int pointerId) const;
+  /// The game controller's focus and clicks (ui_navigation.h), run after the pointers.
+  const UiNavigation& navigation() const { return navigation_; }
 
   /// An object by its path from a root object: "Canvas/Pause/Button". nullptr when absent.
   static SceneObject* FindByPath(std::string_view path);
@@ -63,6 +66,7 @@ class UiSystem : public System {
   void Deliver(SceneObject* o, Fn fn);
 
   std::map<int, Press> presses_;
+  UiNavigation navigation_;
   mutable std::vector<Ref<Canvas>> canvases_;  // every canvas that woke, in that order
 };
 

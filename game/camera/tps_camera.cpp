@@ -2,14 +2,13 @@
 
 #include <cmath>
 
-#include "engine/audio/audio_system.h"
 #include "engine/camera/camera.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "game/flow/tags.h"
 #include "game/input/input_controller.h"
-#include "game/menu/save_load.h"
+#include "game/menu/game_settings.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
 
@@ -77,7 +76,7 @@ void TPSCamera::Start() {
     engine::log::Error("TPSCamera: " + object().Path() + ": pivot: not set; the camera cannot turn");
   }
 
-  if (!SaveLoad::IsSoundOn()) engine::audio::SetVolume(0);
+  GameSettings::ApplyVolumes();
 }
 
 void TPSCamera::LateUpdate() {
@@ -264,6 +263,8 @@ void TPSCamera::Zoom(bool scoping) {
   engine::Camera* cam = mainCamera.get();
   if (!cam) return;
   const float dt = engine::FrameTime();
+  // The player's field-of-view setting replaces the scene's.
+  playerCameraSettings.normalFieldOfView = GameSettings::VerticalFieldOfView();
   float wanted = playerCameraSettings.normalFieldOfView;
   float speed = playerCameraSettings.zoomSpeedOut;
   if (scoping) {

@@ -30,7 +30,8 @@ struct PlayerCameraSettings {
   float maxAngle = 70;
   /// Follow and offset-return speed factor (times the frame time, clamped to 1).
   float movementLerpSpeed = 100;
-  /// Field of view when not scoping, degrees.
+  /// Vertical field of view when not scoping, degrees; the player's field-of-view setting
+  /// (GameSettings) replaces the scene's value every frame.
   float normalFieldOfView = 70;
   /// Field-of-view easing factors into and out of the scope view.
   float zoomSpeedIn = 3;

@@ -5,7 +5,10 @@
 #include "engine/input/input.h"
 #include "engine/platform/log.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/ui_system.h"
 #include "game/flow/game_manager.h"
+#include "game/menu/game_settings.h"
+#include "game/player/player_behaviour.h"
 
 namespace Korvath {
 
@@ -55,6 +58,11 @@ void DesktopInputController::Initialize() {
   // Without a game manager (already reported by the base) there is nobody to register with; the
   // controls still work, only pause and game over do not reach this controller.
   if (GameManager* manager = gameManager.get()) manager->AddGameNotifier(this);
+  for (const ActionInfo& a : Actions()) {
+    const engine::KeyCode* field = KeyField(a.action);
+    sceneKeys_[static_cast<std::size_t>(a.action)] = field ? *field : a.defaultKey;
+  }
+  ApplySettings();
   LockCursor(true);
   KeyHint(jumpKeyCode, " to jump.");
   KeyHint(reloadKeyCode, " to reload.");
@@ -66,6 +74,62 @@ void DesktopInputController::Initialize() {
   KeyHint(useKeyCode, " to use.");
 }
 
+engine::KeyCode* DesktopInputController::KeyField(Action a) {
+  switch (a) {
+    case Action::Run: return &runKeyCode;
+    case Action::Jump: return &jumpKeyCode;
+    case Action::Reload: return &reloadKeyCode;
+    case Action::Scope: return &scopeKeyCode;
+    case Action::Crouch: return &crouchKeyCode;
+    case Action::Grenade: return &grenadeKeyCode;
+    case Action::Use: return &useKeyCode;
+    case Action::Brake: return &carBrakeKeyCode;
+    case Action::Pause: return &stopGameKeyCode;
+    case Action::Fire: return &fireKey_;
+    default: return nullptr;
+  }
+}
+
+void DesktopInputController::ApplySettings() {
+  const uint64_t revision = GameSettings::Revision();
+  if (revision == settingsRevision_) return;
+  settingsRevision_ = revision;
+  const KeyBindings& bindings = GameSettings::Bindings();
+  for (const ActionInfo& a : Actions()) {
+    if (engine::KeyCode* field = KeyField(a.action)) {
+      *field = bindings.IsRebound(a.action) ? bindings.Key(a.action) : sceneKeys_[static_cast<std::size_t>(a.action)];
+    }
+  }
+  for (engine::AxisSettings& axis : engine::InputSystem::Get().axisSettings()) {
+    if (axis.name == "Vertical") {
+      axis.positive = bindings.Key(Action::Forward);
+      axis.negative = bindings.Key(Action::Back);
+    } else if (axis.name == "Horizontal") {
+      axis.positive = bindings.Key(Action::Right);
+      axis.negative = bindings.Key(Action::Left);
+    }
+  }
+}
+
+void DesktopInputController::HoldOrToggle(bool holdMode, engine::KeyCode key, engine::KeyCode padKey, bool isOn,
+                                          bool& request) {
+  using engine::Input::GetKey;
+  using engine::Input::GetKeyDown;
+  using engine::Input::GetKeyUp;
+  // While paused, or when the pad's buttons clicked in the UI this frame, they do not act here.
+  const bool paused = (gameManager && gameManager->IsGameStopped()) || engine::UiSystem::Get().navigation().TookPadButtons();
+  if (!holdMode) {
+    if (GetKeyDown(key) || (!paused && GetKeyDown(padKey))) request = true;
+    return;
+  }
+  if (PlayerBehaviour::_Instance) {
+    // Asked for while the held state and the player's differ; cleared when they agree.
+    request = (GetKey(key) || GetKey(padKey)) != isOn;
+  } else if (GetKeyDown(key) || GetKeyUp(key) || GetKeyDown(padKey) || GetKeyUp(padKey)) {
+    request = true;  // no player to compare with: each edge toggles
+  }
+}
+
 void DesktopInputController::UpdateVariables() {
   InputController::UpdateVariables();
   using engine::Input::GetAxis;
@@ -73,20 +137,31 @@ void DesktopInputController::UpdateVariables() {
   using engine::Input::GetKeyDown;
   using engine::Input::GetKeyUp;
 
+  ApplySettings();
+  // The settings page is taking a key for a binding: the game hears none of it.
+  if (KeyCapture::Blocking()) return;
+
   horizontalMovementVar = GetAxis("Horizontal");
   verticalMovementVar = GetAxis("Vertical");
   verticalCarMovementVar = GetAxis("Vertical");
   horizontalCarMovementVar = GetAxis("Horizontal");
 
-  horizontalRotationVar = GetAxis("Mouse X") * mouseSensitivity;
-  verticalRotationVar = GetAxis("Mouse Y") * mouseSensitivity;
+  const float mouse = mouseSensitivity * GameSettings::Value(Setting::MouseSensitivity);
+  horizontalRotationVar = GetAxis("Mouse X") * mouse;
+  verticalRotationVar = GetAxis("Mouse Y") * mouse * (GameSettings::Flag(Setting::InvertYMouse) ? -1.0f : 1.0f);
 
-  isFirePressed = engine::Input::GetMouseButton(0);
+  isFirePressed = GetKey(fireKey_);
 
   if (GetKeyDown(jumpKeyCode)) isJumpPressed = true;
   if (GetKeyDown(reloadKeyCode)) isReloadPressed = true;
   if (GetKeyDown(stopGameKeyCode)) StopResume();
-  if (GetKeyDown(scopeKeyCode)) isScopePressed = true;
+
+  const PlayerBehaviour* player = PlayerBehaviour::_Instance.get();
+  const engine::KeyCode padScope = driving_ ? engine::KeyCode::None : engine::KeyCode::PadLeftTrigger;
+  HoldOrToggle(GameSettings::Mode(Setting::ScopeMode) == HoldMode::Hold, scopeKeyCode, padScope,
+               player && player->isScoping, isScopePressed);
+  HoldOrToggle(GameSettings::Mode(Setting::CrouchMode) == HoldMode::Hold, crouchKeyCode, padCrouchKeyCode,
+               player && player->isCrouching, isCrouchPressed);
 
   // A press and a release in the same frame count as the press only.
   if (GetKeyDown(grenadeKeyCode)) {
@@ -94,8 +169,6 @@ void DesktopInputController::UpdateVariables() {
   } else if (GetKeyUp(grenadeKeyCode)) {
     isGrenadeThrow = true;
   }
-
-  if (GetKeyDown(crouchKeyCode)) isCrouchPressed = true;
 
   isRun = GetKey(runKeyCode);
 

@@ -8,9 +8,21 @@
 // car the left stick steers, the right trigger drives and the left one brakes. Its buttons are the
 // pad key fields. Unplugging the controller pauses a running game. The get-in prompt names the
 // controller's button while the controller is the device used last.
+//
+// The player's settings (GameSettings) act here: a rebound action replaces the key field's scene
+// value (the walk actions the keys of the engine's "Vertical" and "Horizontal" axes), the mouse
+// and stick sensitivities multiply the look, invert Y flips the vertical look of each device, and
+// scope and crouch follow hold or toggle. In hold mode the request is kept while the key (or pad
+// button) held and the player's state differ, so a key let go during a pause unscopes on resume.
+// While the game is paused the pad's action buttons do nothing (they move through the pause
+// panel), and while the settings page waits for a key to bind no key reaches the game.
+#include <array>
+#include <cstdint>
+
 #include "engine/input/key_code.h"
 #include "game/flow/notifiers.h"
 #include "game/input/input_controller.h"
+#include "game/input/key_bindings.h"
 
 namespace engine {
 class Text;
@@ -74,6 +86,16 @@ class DesktopInputController : public InputController, public IGameNotifier {
   static void LockCursor(bool locked);
   /// Adds the game controller's sticks, triggers and buttons to this frame's state.
   void ReadGamepad();
+  /// Takes the player's bindings into the key fields and the walk axes when the settings changed.
+  void ApplySettings();
+  /// The key field of an action, or nullptr for the walk actions (engine axes) and fire.
+  engine::KeyCode* KeyField(Action a);
+  /// Scope and crouch requests by hold or toggle.
+  void HoldOrToggle(bool holdMode, engine::KeyCode key, engine::KeyCode padKey, bool isOn, bool& request);
+  /// The key fields as the scene set them, taken on the first frame.
+  std::array<engine::KeyCode, kActionCount> sceneKeys_{};
+  engine::KeyCode fireKey_ = engine::KeyCode::Mouse0;
+  uint64_t settingsRevision_ = 0;
   /// The player is in a car (the triggers drive instead of firing).
   bool driving_ = false;
   bool padFireHeld_ = false;

@@ -3,6 +3,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/platform/log.h"
 #include "game/bridge/ui_data.h"
+#include "game/menu/game_settings.h"
 #include "game/menu/save_load.h"
 
 namespace Korvath {
@@ -39,7 +40,7 @@ void MenuPreview::Awake() {
                                    "memory: ") +
                        e.what());
   }
-  if (!SaveLoad::IsSoundOn()) engine::audio::SetVolume(0);
+  GameSettings::ApplyVolumes();
   SetShown(homePreview, true);
   SetShown(settingsPreview, false);
   SetShown(buyWeaponPreview, true);

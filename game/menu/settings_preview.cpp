@@ -1,7 +1,7 @@
 #include "game/menu/settings_preview.h"
 
-#include "engine/audio/audio_system.h"
 #include "engine/platform/log.h"
+#include "game/menu/game_settings.h"
 #include "game/menu/save_load.h"
 
 namespace Korvath {
@@ -50,7 +50,7 @@ void SettingsPreview::SoundToggleChanged() {
   const bool on = t->isOn();
   SaveLoad::SetIsSoundOn(on);
   engine::log::Info(on ? "True" : "False");
-  engine::audio::SetVolume(on ? 1.0f : 0.0f);
+  GameSettings::ApplyVolumes();
   Click();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The settings screen: binds the auto-shoot and sound toggles and the two touchpad sensitivity
 // sliders to the save record in memory (saved at the next save), and the sound toggle to the
-// global volume.
+// global volume. The other settings are on the settings page (settings_page.h).
 #include "engine/audio/audio_source.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/controls.h"
@@ -25,7 +25,8 @@ class SettingsPreview : public engine::Component {
   void TouchpadSensitivityChanged();
   void TouchpadAimingSensitivityChanged();
   void AutoShootToggleChanged();
-  /// The sound setting, a log line "True" / "False", and the global volume 1 or 0.
+  /// The sound setting, a log line "True" / "False", and the global volume: the master volume of
+  /// the player's settings while on, 0 while off.
   void SoundToggleChanged();
 
  private:

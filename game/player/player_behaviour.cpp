@@ -439,6 +439,7 @@ void PlayerBehaviour::UpdateAimingIkSupport() {
 }
 
 void PlayerBehaviour::UpdateAim() {
+  crosshairColours_.Apply(uiSettings.peacefulAim.get(), uiSettings.enemyAim.get());
   if (isThrowingGrenade || isScoping) {
     SetImageShown(uiSettings.peacefulAim, false);
     SetImageShown(uiSettings.enemyAim, false);

@@ -14,6 +14,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene_data.h"
 #include "game/flow/notifiers.h"
+#include "game/hud/crosshair_colours.h"
 
 namespace engine {
 class Animator;
@@ -258,6 +259,8 @@ class PlayerBehaviour : public engine::Component, public IGameNotifier {
   bool IsGrounded() const;
 
  private:
+  /// The crosshair images take the player's crosshair colour.
+  CrosshairColours crosshairColours_;
   void ChooseWeapon();
   void InputStep();
   void FireStep();

@@ -4,6 +4,7 @@
 
 #include "engine/input/input.h"
 #include "engine/platform/random.h"
+#include "game/menu/game_settings.h"
 
 namespace Korvath {
 
@@ -76,6 +77,11 @@ void CameraShake::EnableMouseLook(bool enabled) {
 }
 
 void CameraShake::LateUpdate() {
+  if (!GameSettings::Flag(Setting::CameraShake)) {
+    // The player turned shakes off: a shake that was asked for ends before it moves the camera.
+    Shaking = false;
+    ShakeIntensity = 0;
+  }
   if (ShakeIntensity > 0) {
     EnableMouseLook(false);
     if (engine::Transform* cam = Cam.get()) {

@@ -1,7 +1,8 @@
 #pragma once
 // Camera effects:
 //  - CameraRotation: mouse-look for a camera (pitch kept within -20..30 degrees).
-//  - CameraShake: shakes the main camera when `Shaking` is set, with the mouse-look off meanwhile.
+//  - CameraShake: shakes the main camera when `Shaking` is set, with the mouse-look off meanwhile;
+//    nothing shakes while the player's camera-shake setting is off.
 //  - SmoothLookAT / SmoothLookAT1: turn their object smoothly towards a target every physics step.
 #include <string>
 

@@ -1,6 +1,7 @@
 // Parts of the window renderer that need no window: the primitive meshes (sizes that match the
 // colliders, faces that point outwards so that culling keeps them), the world-to-OpenGL
-// conversion, and the text decoding behind the font atlas's glyph list.
+// conversion, a sphere's rectangle on screen, and the text decoding behind the font atlas's glyph
+// list.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "engine/render/gl/gl_math.h"
 #include "engine/render/gl/meshes.h"
+#include "engine/render/gl/screen_rect.h"
 #include "engine/render/gl/ui_painter.h"
 
 namespace {
@@ -105,6 +107,53 @@ TEST(WorldToGl, NormalMatrixUndoesNonUniformScale) {
   const Vec3 tangent = m.TransformPoint({1, -1, 0});  // along the stretched plane
   EXPECT_NEAR(engine::Dot(normal, tangent), 0, 1e-5f);
   EXPECT_LT(Mat4::Scaling({-1, 1, 1}).Determinant3(), 0);
+}
+
+// A light's own pass draws inside the rectangle of its reach: every pixel the sphere covers is in
+// it, spheres off the screen give none, and one that reaches the eye gives the whole screen.
+TEST(SphereOnScreen, TheRectangleHoldsTheSphereAndOnlyWhatItCanCover) {
+  const Mat4 viewProj = Mat4::Perspective(60, 1280.0f / 720.0f, 0.1f, 500) * engine::gl::ViewMatrix({0, 2, 0}, {});
+  auto pixel = [&](Vec3 p) {
+    const float x = viewProj.at(0, 0) * p.x + viewProj.at(0, 1) * p.y + viewProj.at(0, 2) * p.z + viewProj.at(0, 3);
+    const float y = viewProj.at(1, 0) * p.x + viewProj.at(1, 1) * p.y + viewProj.at(1, 2) * p.z + viewProj.at(1, 3);
+    const float w = viewProj.at(3, 0) * p.x + viewProj.at(3, 1) * p.y + viewProj.at(3, 2) * p.z + viewProj.at(3, 3);
+    return std::pair<float, float>{(x / w * 0.5f + 0.5f) * 1280, (y / w * 0.5f + 0.5f) * 720};
+  };
+  struct Case {
+    const char* name;
+    Vec3 centre;
+    float radius;
+    bool whole, empty;
+  };
+  const Case cases[] = {
+      {"ahead", {0, 0, 20}, 3, false, false},       {"ahead to the right", {8, 1, 15}, 2, false, false},
+      {"far and small", {-5, 0, 120}, 1, false, false}, {"behind", {0, 2, -20}, 3, false, true},
+      {"off to the left", {-60, 2, 10}, 3, false, true}, {"round the eye", {0, 1, 1}, 4, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::gl::ScreenRect r = engine::gl::SphereOnScreen(viewProj, c.centre, c.radius, 1280, 720);
+    EXPECT_EQ(r.empty(), c.empty);
+    if (c.whole) {
+      EXPECT_EQ(r.x, 0);
+      EXPECT_EQ(r.y, 0);
+      EXPECT_EQ(r.width, 1280);
+      EXPECT_EQ(r.height, 720);
+    }
+    if (c.empty || c.whole) continue;
+    EXPECT_LT(r.width * r.height, 1280 * 720 / 2) << "the rectangle is not much bigger than the sphere";
+    // Points on the sphere that are on the screen lie inside the rectangle.
+    for (int i = 0; i < 64; ++i) {
+      const float a = static_cast<float>(i) * 0.7f, b = static_cast<float>(i) * 0.31f;
+      const Vec3 p = c.centre + Vec3{std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b)} * c.radius;
+      const auto [x, y] = pixel(p);
+      if (x < 0 || x > 1280 || y < 0 || y > 720) continue;
+      EXPECT_GE(x, static_cast<float>(r.x) - 0.5f);
+      EXPECT_LE(x, static_cast<float>(r.x + r.width) + 0.5f);
+      EXPECT_GE(y, static_cast<float>(r.y) - 0.5f);
+      EXPECT_LE(y, static_cast<float>(r.y + r.height) + 0.5f);
+    }
+  }
 }
 
 TEST(GlyphText, Utf8DecodesAndSkipsBrokenBytes) {

@@ -134,9 +134,11 @@ class WindowTest : public ::testing::Test {
     fs::copy(kSource / "data", content_, fs::copy_options::recursive);
     fs::copy_file(kSource / "tests/window/window_check.json", content_ / "scenes/window_check.json");
     fs::copy_file(kSource / "tests/window/figures_check.json", content_ / "scenes/figures_check.json");
+    fs::copy_file(kSource / "tests/window/lights_check.json", content_ / "scenes/lights_check.json");
     nlohmann::json list = nlohmann::json::parse(std::ifstream(content_ / "scenes/list.json"));
     list["scenes"].push_back("window_check");
     list["scenes"].push_back("figures_check");
+    list["scenes"].push_back("lights_check");
     std::ofstream(content_ / "scenes/list.json") << list.dump(2);
   }
   static void TearDownTestSuite() {
@@ -573,6 +575,33 @@ TEST_F(WindowTest, TheZombieScenarioDrawsItsTerrainInItsLayersColoursAndTheGunIn
   bottom = std::max(bottom, 0.0f);
   EXPECT_LT((right - left) * (top - bottom), 1280 * 720 * 0.08f) << "the gun's box covers under 8% of the view";
   engine::Runtime::Reset();
+}
+
+// Point lights light what they reach: the red lamp, far smaller than the floor under it, lights a
+// round pool (drawn in a pass of its own inside its reach's rectangle); the green lamp lights the
+// crate beside it and not the one alike 4 m away. Seen from 10 m straight above: 47.6 pixels a metre,
+// world +x to the right and +z up the screen.
+TEST_F(WindowTest, PointLightsLightWhatTheyReach) {
+  const PlayRun r = Play("lights", {"--scene", "lights_check", "--window", "960x540", "--seconds", "0.5",
+                                    "--screenshot", "$SHOT"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_TRUE(r.picture.ok()) << r.output;
+  auto at = [&](int x, int y) {
+    const uint8_t* p = r.picture.At(x, y);
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const auto floor = at(480, 100);  // 5 m from both lamps
+  const auto under = at(290, 270);  // under the red lamp
+  EXPECT_GT(under[0], floor[0] + 100);
+  for (const auto& [x, y] : {std::pair{361, 270}, std::pair{219, 270}, std::pair{290, 199}, std::pair{290, 341}}) {
+    const auto p = at(x, y);  // 1.5 m from under the lamp
+    EXPECT_GT(p[0], floor[0] + 20) << x << ", " << y;
+    EXPECT_LT(p[0], under[0] - 40) << x << ", " << y;
+    EXPECT_NEAR(p[1], floor[1], 10) << x << ", " << y;
+  }
+  const auto nearCrate = at(685, 270), farCrate = at(668, 119);  // their tops
+  EXPECT_GT(nearCrate[1], nearCrate[0] + 60);
+  EXPECT_NEAR(farCrate[1], farCrate[0], 12);
 }
 
 TEST_F(WindowTest, WithoutADisplayItSaysToUseXvfbRun) {

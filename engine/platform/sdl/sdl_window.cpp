@@ -47,6 +47,7 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string& error)
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w->fullScreen_ = options.fullscreen;
   w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                 options.height, flags);
   if (!w->window_) {
@@ -103,5 +104,13 @@ void Window::ApplyCursor(CursorLockMode mode, bool visible, EventTranslator& tra
 }
 
 void Window::Swap() { SDL_GL_SwapWindow(window_); }
+
+void Window::SetFullScreen(bool on) {
+  if (on == fullScreen_) return;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    log::Error(std::string("Window: cannot ") + (on ? "fill the screen" : "leave full screen") + ": " + SDL_GetError());
+  }
+  fullScreen_ = on;  // asked once: a refusal is not asked again every frame
+}
 
 }  // namespace engine::sdl

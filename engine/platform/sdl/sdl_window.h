@@ -44,6 +44,9 @@ class Window {
   void ApplyCursor(CursorLockMode mode, bool visible, EventTranslator& translator, InputSystem& input);
 
   void Swap();
+  /// Switches between the desktop's size, borderless, and the window; a resize event follows.
+  void SetFullScreen(bool on);
+  bool fullScreen() const { return fullScreen_; }
 
  private:
   Window() = default;
@@ -54,6 +57,7 @@ class Window {
   bool locked_ = false;
   bool visible_ = true;
   bool reportedRelativeMode_ = false;
+  bool fullScreen_ = false;
 };
 
 }  // namespace engine::sdl

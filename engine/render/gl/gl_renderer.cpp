@@ -13,24 +13,23 @@
 #include "engine/platform/log.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/gl/meshes.h"
+#include "engine/render/gl/screen_rect.h"
 #include "engine/render/gl/shadow_frustum.h"
 
 namespace engine::gl {
 namespace {
 
 constexpr int kMaxPointLights = 8;
+// The point-light slots of each program class; a group takes the smallest class its lights fit.
+constexpr int kLightSlots[] = {0, 1, 2, 4, 8};
 // A round shape whose radius is below this share of its distance is drawn coarse (about 12 pixels
 // across at 720 lines and a 60 degree view).
 constexpr float kCoarseShare = 0.02f;
+// A point light reaching a member more than this many times its range across is drawn as a pass of
+// its own (see Collect).
+constexpr float kAddedLightShare = 2.0f;
 
 GLint U(uint32_t program, const char* name) { return glGetUniformLocation(program, name); }
-
-/// The world pose of a transform with the scale of every level (a child of a scaled parent is
-/// scaled along the parent's axes), composed from the local poses.
-Mat4 WorldMatrix(const Transform& t) {
-  Mat4 local = Mat4::Pose(t.localPosition(), t.localRotation(), t.localScale());
-  return t.parent() ? WorldMatrix(*t.parent()) * local : local;
-}
 
 Color Scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
@@ -104,7 +103,7 @@ WorldRenderer::~WorldRenderer() {
   for (uint32_t p : meshPrograms_) {
     if (p) glDeleteProgram(p);
   }
-  for (uint32_t p : {depthProgram_, skyProgram_, particleProgram_}) {
+  for (uint32_t p : {addedLightPrograms_[0], addedLightPrograms_[1], depthProgram_, skyProgram_, particleProgram_}) {
     if (p) glDeleteProgram(p);
   }
 }
@@ -118,13 +117,19 @@ void WorldRenderer::Drop(Mesh& m) {
 
 bool WorldRenderer::Init(GlProfile profile, std::string& error) {
   profile_ = profile;
-  for (int v = 0; v < 8; ++v) {
+  for (int v = 0; v < 4 * kLightSlotClasses; ++v) {
     std::string defines;
     if (v & 1) defines += "#define TEXTURED\n";
     if (v & 2) defines += "#define SHADOWED\n";
-    if (v & 4) defines += "#define POINT_LIGHTS\n";
+    if (const int slots = kLightSlots[v >> 2]) defines += "#define POINT_LIGHTS " + std::to_string(slots) + "\n";
     meshPrograms_[v] = LinkProgram(profile, kMeshVertex, kMeshFragment, error, defines);
     if (!meshPrograms_[v]) return false;
+  }
+  for (int textured = 0; textured < 2; ++textured) {
+    addedLightPrograms_[textured] = LinkProgram(profile, kMeshVertex, kMeshFragment, error,
+                                                std::string(textured ? "#define TEXTURED\n" : "") +
+                                                    "#define ADDED_LIGHT\n#define POINT_LIGHTS 1\n");
+    if (!addedLightPrograms_[textured]) return false;
   }
   depthProgram_ = LinkProgram(profile, kDepthVertex, kDepthFragment, error);
   if (!depthProgram_) return false;
@@ -240,8 +245,17 @@ Color WorldRenderer::LayerColor(const std::string& texture) {
   return {channel(0), channel(8), channel(16), 1};
 }
 
+const Mat4& WorldRenderer::WorldOf(const Transform& t) {
+  auto found = worldPoses_.find(&t);
+  if (found != worldPoses_.end()) return found->second;
+  const Mat4 local = Mat4::Pose(t.localPosition(), t.localRotation(), t.localScale());
+  const Mat4 world = t.parent() ? WorldOf(*t.parent()) * local : local;
+  return worldPoses_.emplace(&t, world).first->second;
+}
+
 void WorldRenderer::Render(int width, int height) {
   stats_ = Stats{};
+  worldPoses_.clear();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   Camera* camera = Camera::main();
@@ -272,9 +286,11 @@ void WorldRenderer::Render(int width, int height) {
   view.up = ct.up();
   view.tanHalfFov = std::tan(Clamp(camera->fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
 
-  // Lights: the first directional light is the sun; point and spot lights up to the limit.
+  // Lights: the first directional light is the sun; point and spot lights whose reach is in view,
+  // up to the limit.
   Lights lights;
   bool haveSun = false;
+  const Frustum viewFrustum(view.viewProj);
   for (Light* l : Runtime::Get().FindObjectsOfType<Light>()) {
     if (!l->enabled() || l->intensity <= 0) continue;
     const Color c = Scaled(l->color, l->intensity);
@@ -283,7 +299,8 @@ void WorldRenderer::Render(int width, int height) {
       haveSun = true;
       lights.sunDirection = l->transform().forward().Normalized();
       lights.sunColor = c;
-    } else if (static_cast<int>(lights.points.size()) < kMaxPointLights) {
+    } else if (static_cast<int>(lights.points.size()) < kMaxPointLights &&
+               viewFrustum.Sees(l->transform().position(), std::max(0.01f, l->range))) {
       const bool spot = l->lightType == LightType::Spot;
       lights.points.push_back({l->transform().position(), std::max(0.01f, l->range), c,
                                l->transform().forward().Normalized(),
@@ -301,22 +318,38 @@ void WorldRenderer::Render(int width, int height) {
   if (view.shadows) {
     const float radius = env ? Clamp(env->shadowDistance, 2.0f, 500.0f) : 30.0f;
     const int resolution = env ? std::clamp(env->shadowResolution, 128, 4096) : 1024;
-    EnsureShadowMap(resolution);
+    if (EnsureShadowMap(resolution)) shadowValid_ = false;
     view.shadow = FitShadow(ShadowFocus(view.position, view.forward, radius), lights.sunDirection, radius, resolution);
+    // The last map serves one more frame when its box is nearly the one wanted (the same sun and
+    // size, the centre moved by less than a tenth of the radius).
+    const bool reuse = shadowValid_ && shadowAge_ < 1 && shadowDrawn_.radius == view.shadow.radius &&
+                       shadowDrawn_.depthRange == view.shadow.depthRange &&
+                       (shadowDrawn_.centre - view.shadow.centre).Length() < 0.1f * radius &&
+                       (shadowDrawn_.sunDirection - view.shadow.sunDirection).Length() < 1e-3f;
+    if (reuse) {
+      view.shadow = shadowDrawn_;
+      ++shadowAge_;
+    } else {
+      shadowDrawn_ = view.shadow;
+      shadowAge_ = 0;
+      shadowValid_ = true;
+    }
+  } else {
+    shadowValid_ = false;
   }
 
-  Collect(view.viewProj, view.position);
-  if (view.shadows) {
+  Collect(view.viewProj, view.position, lights);
+  if (view.shadows && shadowAge_ == 0) {
     // The casters of the shadow map: every shadow-casting renderer inside the map's own box.
     casters_.clear();
     const Frustum box(view.shadow.viewProj);
-    for (MeshRenderer* r : Runtime::Get().FindObjectsOfType<MeshRenderer>()) {
+    for (MeshRenderer* r : renderers_) {
       if (!r->enabled() || !r->castShadows) continue;
       const Material* material = r->sharedMaterial().get();
       if (material && material->color().a < 0.999f) continue;
       const Mesh* mesh = MeshOf(*r);
       if (!mesh) continue;
-      const Mat4 model = WorldMatrix(r->transform());
+      const Mat4& model = WorldOf(r->transform());
       const Vec3 centre = model.TransformPoint(mesh->centre);
       const float radius = mesh->radius * MaxScale(model);
       if (!box.Sees(centre, radius)) continue;
@@ -327,7 +360,7 @@ void WorldRenderer::Render(int width, int height) {
         if (b.mesh == mesh) batch = &b;
       }
       if (!batch) {
-        casters_.push_back(Batch{mesh, 0, false, {}});
+        casters_.push_back(Batch{mesh, 0, false, {}, {}, 0, 0, 0, 0});
         batch = &casters_.back();
       }
       Instance inst{};
@@ -351,9 +384,11 @@ void WorldRenderer::Render(int width, int height) {
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
 
-  UseMeshProgram(view, lights);
+  frameLights_ = &lights;
+  UseMeshProgram(view);
   if (Terrain* terrain = Terrain::activeTerrain()) DrawTerrain(*terrain);
   DrawBatches(opaque_, false);
+  DrawAddedLights(opaque_, view, width, height);
   if (env) DrawSky(view, lights);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -366,6 +401,7 @@ void WorldRenderer::Render(int width, int height) {
   glDisable(GL_CULL_FACE);
   glBindVertexArray(0);
   glUseProgram(0);
+  frameLights_ = nullptr;
   ++terrainFrame_;
   if (terrainFrame_ % 120 == 0) {
     // Generated meshes whose last owner has gone.
@@ -380,21 +416,24 @@ void WorldRenderer::Render(int width, int height) {
   }
 }
 
-void WorldRenderer::Collect(const Mat4& viewProj, const Vec3& cameraPosition) {
+void WorldRenderer::Collect(const Mat4& viewProj, const Vec3& cameraPosition, const Lights& lights) {
   for (Batch& b : opaque_) {
     b.instances.clear();
     b.depth.clear();
+    b.lightMask = 0;
+    b.addedLightMask = 0;
   }
   transparent_.clear();
   const Frustum frustum(viewProj);
-  for (MeshRenderer* r : Runtime::Get().FindObjectsOfType<MeshRenderer>()) {
+  renderers_ = Runtime::Get().FindObjectsOfType<MeshRenderer>();
+  for (MeshRenderer* r : renderers_) {
     if (!r->enabled()) continue;
     const Material* material = r->sharedMaterial().get();
     const Color colour = material ? material->color() : Color::White();
     if (colour.a <= 0.001f) continue;
     const Mesh* mesh = MeshOf(*r);
     if (!mesh) continue;
-    const Mat4 model = WorldMatrix(r->transform());
+    const Mat4& model = WorldOf(r->transform());
     const Vec3 centre = model.TransformPoint(mesh->centre);
     const float radius = mesh->radius * MaxScale(model);
     if (!frustum.Sees(centre, radius)) {
@@ -432,8 +471,18 @@ void WorldRenderer::Collect(const Mat4& viewProj, const Vec3& cameraPosition) {
     inst.uv[3] = offset.y;
     const bool mirrored = model.Determinant3() < 0;
     ++stats_.meshes;
+    // The point lights that reach it: a group pays per pixel only for the lights of its members.
+    // A light whose reach is a small part of a member (a lamp's pool on the ground) is added in its
+    // own pass over that part of the screen instead.
+    uint32_t lightMask = 0, bigMask = 0;
+    for (std::size_t i = 0; i < lights.points.size(); ++i) {
+      const Lights::Point& l = lights.points[i];
+      if ((centre - l.position).Length() >= radius + l.range) continue;
+      lightMask |= 1u << i;
+      if (radius > kAddedLightShare * l.range) bigMask |= 1u << i;
+    }
     if (colour.a < 0.999f) {
-      transparent_.push_back({mesh, texture, mirrored, inst, (centre - cameraPosition).Length()});
+      transparent_.push_back({mesh, texture, mirrored, inst, (centre - cameraPosition).Length(), lightMask});
       continue;
     }
     Batch* batch = nullptr;
@@ -444,31 +493,37 @@ void WorldRenderer::Collect(const Mat4& viewProj, const Vec3& cameraPosition) {
       }
     }
     if (!batch) {
-      opaque_.push_back(Batch{mesh, texture, mirrored, {}});
+      opaque_.push_back(Batch{mesh, texture, mirrored, {}, {}, 0, 0, 0, 0});
       batch = &opaque_.back();
     }
+    batch->lightMask |= lightMask;
+    batch->addedLightMask |= bigMask;
     batch->instances.push_back(inst);
     batch->depth.push_back((centre - cameraPosition).Length() + mesh->radius * MaxScale(model));
   }
-  // Near things first, so that the depth test spares the pixels they hide (the big ground last).
+  // Groups that emptied (their renderers went) are dropped; a mesh that went with its geometry
+  // must not stay referenced.
+  opaque_.erase(std::remove_if(opaque_.begin(), opaque_.end(), [](const Batch& b) { return b.instances.empty(); }),
+                opaque_.end());
+  // Near things first, within a group and across groups, so that the depth test spares the pixels
+  // they hide (the big ground, whose far side is far, last).
   std::vector<std::size_t> order;
   std::vector<Instance> sorted;
   for (Batch& b : opaque_) {
+    b.lightMask &= ~b.addedLightMask;
     order.resize(b.instances.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return b.depth[x] < b.depth[y]; });
     sorted.clear();
     for (std::size_t i : order) sorted.push_back(b.instances[i]);
     b.instances.swap(sorted);
+    b.nearest = b.depth[order[0]];
   }
-  // Groups that emptied (their renderers went) are dropped; a mesh that went with its geometry
-  // must not stay referenced.
-  opaque_.erase(std::remove_if(opaque_.begin(), opaque_.end(), [](const Batch& b) { return b.instances.empty(); }),
-                opaque_.end());
+  std::stable_sort(opaque_.begin(), opaque_.end(), [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
 }
 
-void WorldRenderer::EnsureShadowMap(int resolution) {
-  if (shadowFbo_ && shadowResolution_ == resolution) return;
+bool WorldRenderer::EnsureShadowMap(int resolution) {
+  if (shadowFbo_ && shadowResolution_ == resolution) return false;
   if (!shadowTexture_) glGenTextures(1, &shadowTexture_);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
@@ -491,6 +546,7 @@ void WorldRenderer::EnsureShadowMap(int resolution) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   shadowResolution_ = resolution;
+  return true;
 }
 
 void WorldRenderer::DrawShadowMap(const Lights& lights, const View& view) {
@@ -513,9 +569,9 @@ void WorldRenderer::DrawShadowMap(const Lights& lights, const View& view) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
-void WorldRenderer::UseMeshProgram(const View& view, const Lights& lights) {
+void WorldRenderer::UseMeshProgram(const View& view) {
   const bool shadows = view.shadows && shadowsAllowed_;
-  frameVariant_ = (shadows ? 2 : 0) | (lights.points.empty() ? 0 : 4);
+  frameShadowed_ = shadows;
   if (shadows) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
@@ -525,30 +581,19 @@ void WorldRenderer::UseMeshProgram(const View& view, const Lights& lights) {
   const Color sky = env ? env->skyAmbient : Color{0.42f, 0.45f, 0.52f, 1};
   const Color ground = env ? env->groundAmbient : Color{0.24f, 0.22f, 0.2f, 1};
   const Color fog = env ? env->horizonColor : Color{0, 0, 0, 1};
-  float pos[4 * kMaxPointLights] = {}, col[3 * kMaxPointLights] = {}, spot[4 * kMaxPointLights] = {};
-  const int n = static_cast<int>(lights.points.size());
-  for (int i = 0; i < n; ++i) {
-    const auto& l = lights.points[static_cast<std::size_t>(i)];
-    pos[4 * i] = l.position.x;
-    pos[4 * i + 1] = l.position.y;
-    pos[4 * i + 2] = l.position.z;
-    pos[4 * i + 3] = l.range;
-    col[3 * i] = l.color.r;
-    col[3 * i + 1] = l.color.g;
-    col[3 * i + 2] = l.color.b;
-    spot[4 * i] = l.spotDirection.x;
-    spot[4 * i + 1] = l.spotDirection.y;
-    spot[4 * i + 2] = l.spotDirection.z;
-    spot[4 * i + 3] = l.spotCos;
-  }
-  for (int textured = 0; textured < 2; ++textured) {
-    const uint32_t p = meshPrograms_[frameVariant_ | textured];
+  const Lights& lights = *frameLights_;
+  for (int v = 0; v < 4 * kLightSlotClasses; ++v) {
+    if (((v & 2) != 0) != shadows) continue;
+    const uint32_t p = meshPrograms_[v];
     glUseProgram(p);
     glUniformMatrix4fv(U(p, "uViewProj"), 1, GL_FALSE, view.viewProj.data());
     glUniform1i(U(p, "uTexture"), 0);
     glUniform1i(U(p, "uShadowMap"), 1);
     if (shadows) {
-      glUniformMatrix4fv(U(p, "uShadowMatrix"), 1, GL_FALSE, view.shadow.viewProj.data());
+      // The map's clip space to its texture space: x 0.5 + 0.5 each way (the box is orthographic,
+      // so the shader need not divide).
+      const Mat4 toTexture = Mat4::Translation({0.5f, 0.5f, 0.5f}) * Mat4::Scaling({0.5f, 0.5f, 0.5f});
+      glUniformMatrix4fv(U(p, "uShadowMatrix"), 1, GL_FALSE, (toTexture * view.shadow.viewProj).data());
       const float texelMetres = 2 * view.shadow.radius / static_cast<float>(shadowResolution_);
       glUniform1f(U(p, "uShadowBias"), texelMetres / std::max(1.0f, view.shadow.depthRange));
     } else {
@@ -561,11 +606,47 @@ void WorldRenderer::UseMeshProgram(const View& view, const Lights& lights) {
     glUniform3f(U(p, "uCameraPosition"), view.position.x, view.position.y, view.position.z);
     glUniform3f(U(p, "uFogColor"), fog.r, fog.g, fog.b);
     glUniform1f(U(p, "uFogDensity"), env ? std::max(0.0f, env->fogDensity) : 0.0f);
-    glUniform1i(U(p, "uPointCount"), n);
-    glUniform4fv(U(p, "uPointPosition"), kMaxPointLights, pos);
-    glUniform3fv(U(p, "uPointColor"), kMaxPointLights, col);
-    glUniform4fv(U(p, "uPointSpot"), kMaxPointLights, spot);
   }
+}
+
+uint32_t WorldRenderer::ProgramFor(const Batch& batch) {
+  int picked[kMaxPointLights];
+  int n = 0;
+  if (frameLights_) {
+    for (std::size_t i = 0; i < frameLights_->points.size() && n < kMaxPointLights; ++i) {
+      if (batch.lightMask & (1u << i)) picked[n++] = static_cast<int>(i);
+    }
+  }
+  int slotClass = 0;
+  while (kLightSlots[slotClass] < n) ++slotClass;
+  const uint32_t p = meshPrograms_[(batch.texture ? 1 : 0) | (frameShadowed_ ? 2 : 0) | (slotClass << 2)];
+  glUseProgram(p);
+  const int slots = kLightSlots[slotClass];
+  if (slots == 0) return p;
+  // Slots beyond the group's lights add nothing: no colour, and a reach of one metre.
+  float pos[4 * kMaxPointLights] = {}, col[3 * kMaxPointLights] = {}, spot[4 * kMaxPointLights] = {};
+  for (int k = 0; k < slots; ++k) {
+    pos[4 * k + 3] = 1;
+    spot[4 * k + 3] = -2;
+  }
+  for (int k = 0; k < n; ++k) {
+    const Lights::Point& l = frameLights_->points[static_cast<std::size_t>(picked[k])];
+    pos[4 * k] = l.position.x;
+    pos[4 * k + 1] = l.position.y;
+    pos[4 * k + 2] = l.position.z;
+    pos[4 * k + 3] = 1.0f / l.range;
+    col[3 * k] = l.color.r;
+    col[3 * k + 1] = l.color.g;
+    col[3 * k + 2] = l.color.b;
+    spot[4 * k] = l.spotDirection.x;
+    spot[4 * k + 1] = l.spotDirection.y;
+    spot[4 * k + 2] = l.spotDirection.z;
+    spot[4 * k + 3] = l.spotCos;
+  }
+  glUniform4fv(U(p, "uPointPosition"), slots, pos);
+  glUniform3fv(U(p, "uPointColor"), slots, col);
+  glUniform4fv(U(p, "uPointSpot"), slots, spot);
+  return p;
 }
 
 void WorldRenderer::DrawBatches(std::vector<Batch>& batches, bool depthOnly) {
@@ -579,36 +660,82 @@ void WorldRenderer::DrawBatches(std::vector<Batch>& batches, bool depthOnly) {
   for (const Batch& b : batches) all.insert(all.end(), b.instances.begin(), b.instances.end());
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(Instance)), all.data(), GL_STREAM_DRAW);
-  uint32_t current = 0;
   std::size_t first = 0;
-  for (const Batch& b : batches) {
+  for (Batch& b : batches) {
     if (b.instances.empty()) continue;
-    glBindVertexArray(b.mesh->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    const std::size_t base = first * sizeof(Instance);
-    const GLsizei stride = sizeof(Instance);
-    for (GLuint c = 0; c < 4; ++c) {
-      glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<void*>(base + offsetof(Instance, model) + c * 4 * sizeof(float)));
-    }
-    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, color)));
-    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, uv)));
-    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, extra)));
+    b.firstInstance = first;
+    BindInstances(b);
     if (!depthOnly) {
       // The z mirror makes world-counter-clockwise faces clockwise on screen; a mirroring model
       // matrix turns them back.
       glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-      const uint32_t program = meshPrograms_[frameVariant_ | (b.texture ? 1 : 0)];
-      if (program != current) {
-        glUseProgram(program);
-        current = program;
-      }
+      ProgramFor(b);
       glBindTexture(GL_TEXTURE_2D, b.texture);
       ++stats_.drawCalls;
     }
     glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(b.instances.size()));
+    (depthOnly ? stats_.shadowTriangles : stats_.triangles) += b.mesh->indexCount / 3 * static_cast<int>(b.instances.size());
     first += b.instances.size();
+  }
+}
+
+void WorldRenderer::BindInstances(const Batch& b) {
+  glBindVertexArray(b.mesh->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  const std::size_t base = b.firstInstance * sizeof(Instance);
+  const GLsizei stride = sizeof(Instance);
+  for (GLuint c = 0; c < 4; ++c) {
+    glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(base + offsetof(Instance, model) + c * 4 * sizeof(float)));
+  }
+  glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, color)));
+  glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, uv)));
+  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, extra)));
+}
+
+void WorldRenderer::DrawAddedLights(const std::vector<Batch>& batches, const View& view, int width, int height) {
+  const Environment* env = view.environment;
+  bool started = false;
+  for (std::size_t i = 0; i < frameLights_->points.size(); ++i) {
+    const Lights::Point& l = frameLights_->points[i];
+    const ScreenRect reach = SphereOnScreen(view.viewProj, l.position, l.range, width, height);
+    if (reach.empty()) continue;
+    for (const Batch& b : batches) {
+      if (!(b.addedLightMask & (1u << i)) || b.instances.empty()) continue;
+      if (!started) {
+        started = true;
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_SCISSOR_TEST);
+        for (uint32_t p : addedLightPrograms_) {
+          glUseProgram(p);
+          glUniformMatrix4fv(U(p, "uViewProj"), 1, GL_FALSE, view.viewProj.data());
+          glUniform1i(U(p, "uTexture"), 0);
+          glUniform3f(U(p, "uCameraPosition"), view.position.x, view.position.y, view.position.z);
+          glUniform1f(U(p, "uFogDensity"), env ? std::max(0.0f, env->fogDensity) : 0.0f);
+        }
+      }
+      glScissor(reach.x, reach.y, reach.width, reach.height);
+      const uint32_t p = addedLightPrograms_[b.texture ? 1 : 0];
+      glUseProgram(p);
+      glUniform4f(U(p, "uPointPosition"), l.position.x, l.position.y, l.position.z, 1.0f / l.range);
+      glUniform3f(U(p, "uPointColor"), l.color.r, l.color.g, l.color.b);
+      glUniform4f(U(p, "uPointSpot"), l.spotDirection.x, l.spotDirection.y, l.spotDirection.z, l.spotCos);
+      BindInstances(b);
+      glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+      glBindTexture(GL_TEXTURE_2D, b.texture);
+      glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(b.instances.size()));
+      stats_.triangles += b.mesh->indexCount / 3 * static_cast<int>(b.instances.size());
+      ++stats_.drawCalls;
+    }
+  }
+  if (started) {
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
   }
 }
 
@@ -623,6 +750,7 @@ void WorldRenderer::DrawTransparent(const View& view) {
     one[0].texture = t.texture;
     one[0].mirrored = t.mirrored;
     one[0].instances.assign(1, t.instance);
+    one[0].lightMask = t.lightMask;
     DrawBatches(one, false);
   }
 }
@@ -668,6 +796,7 @@ void WorldRenderer::DrawTerrain(Terrain& terrain) {
   one[0].mesh = &grid_;
   one[0].texture = textures_.Get(key);
   one[0].mirrored = model.Determinant3() < 0;
+  one[0].lightMask = ~0u;
   Instance inst{};
   std::copy(model.m.begin(), model.m.end(), inst.model);
   inst.color[0] = inst.color[1] = inst.color[2] = inst.color[3] = 1;

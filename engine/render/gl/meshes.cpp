@@ -84,8 +84,10 @@ void AddDisc(MeshData& m, float y, float radius, bool up, int segments) {
 
 MeshData BuildPrimitive(PrimitiveMesh kind, bool coarse) {
   MeshData m;
-  const int kSegments = coarse ? 8 : 24;
-  const int rings = coarse ? 6 : 16;
+  // Round shapes: 16 segments keep a limb's outline smooth where it is drawn fine (up to about 60
+  // pixels across); far ones use the coarse version.
+  const int kSegments = coarse ? 8 : 16;
+  const int rings = coarse ? 6 : 12;
   switch (kind) {
     case PrimitiveMesh::Cube: {
       const Vec3 x = Vec3::Right() * 0.5f, y = Vec3::Up() * 0.5f, z = Vec3::Forward() * 0.5f;

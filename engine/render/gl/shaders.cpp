@@ -71,7 +71,7 @@ layout(location = 7) in vec4 aColor;
 layout(location = 8) in vec4 aUvTransform;
 layout(location = 9) in vec4 aExtra;
 uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;
+uniform mat4 uShadowMatrix;  // world to the map's texture space (0..1 each way), orthographic
 uniform vec3 uSunDirection;   // the way the light travels
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
@@ -82,7 +82,9 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vEmission;
-out vec4 vShadow;
+out vec3 vShadow;
+// The added-light pass draws the same surfaces again: their depths must match to the bit.
+invariant gl_Position;
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -101,7 +103,7 @@ void main() {
   }
   vColor = aColor;
   vEmission = aExtra.rgb;
-  vShadow = uShadowMatrix * world;
+  vShadow = (uShadowMatrix * world).xyz;
   // The sky and sun light per vertex: exact on flat faces, and it keeps the per-pixel work small.
   vec3 n = normalize(vNormal);
   vAmbient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
@@ -116,7 +118,7 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vEmission;
-in vec4 vShadow;
+in vec3 vShadow;
 in vec3 vAmbient;
 in float vSun;
 uniform sampler2D uTexture;
@@ -126,14 +128,16 @@ uniform vec3 uSunColor;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform int uPointCount;
-uniform vec4 uPointPosition[8];   // xyz, range
-uniform vec3 uPointColor[8];
-uniform vec4 uPointSpot[8];       // direction xyz, cosine of half the cone (-2: no cone)
+#ifdef POINT_LIGHTS
+// POINT_LIGHTS slots: the lights that reach the group drawn, then slots that add nothing.
+uniform vec4 uPointPosition[POINT_LIGHTS];   // xyz, 1 / range
+uniform vec3 uPointColor[POINT_LIGHTS];
+uniform vec4 uPointSpot[POINT_LIGHTS];       // direction xyz, cosine of half the cone (-2: no cone)
+#endif
 out vec4 fragColor;
 #ifdef SHADOWED
 float Sunlit(float facing) {
-  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  vec3 p = vShadow;
   // A bias that grows on surfaces the light grazes; one filtered tap (2 x 2 texels) softens the
   // edge. Outside the map everything is lit (a mask rather than a branch, which costs as much).
   float lit = texture(uShadowMap, vec3(p.xy, min(p.z, 1.0) - uShadowBias * (1.0 + 3.0 * (1.0 - facing))));
@@ -146,25 +150,31 @@ void main() {
 #ifdef TEXTURED
   base *= texture(uTexture, vUv);
 #endif
-#ifdef SHADOWED
+#if defined(ADDED_LIGHT)
+  vec3 light = vec3(0.0);  // only the point light, added to what the surface already shows
+#elif defined(SHADOWED)
   vec3 light = vAmbient + uSunColor * (vSun * Sunlit(vSun));
 #else
   vec3 light = vAmbient + uSunColor * vSun;
 #endif
 #ifdef POINT_LIGHTS
   vec3 n = normalize(vNormal);
-  for (int i = 0; i < uPointCount; ++i) {
+  for (int i = 0; i < POINT_LIGHTS; ++i) {
     vec3 d = uPointPosition[i].xyz - vWorld;
     float dist = length(d);
     vec3 l = d / max(dist, 1e-4);
-    float fall = clamp(1.0 - dist / max(uPointPosition[i].w, 1e-4), 0.0, 1.0);
-    if (uPointSpot[i].w > -1.5 && dot(-l, uPointSpot[i].xyz) < uPointSpot[i].w) fall = 0.0;
-    light += uPointColor[i] * fall * fall * max(dot(n, l), 0.0);
+    float fall = clamp(1.0 - dist * uPointPosition[i].w, 0.0, 1.0);
+    fall *= step(uPointSpot[i].w, dot(-l, uPointSpot[i].xyz));  // outside a spot's cone: unlit
+    light += uPointColor[i] * (fall * fall * max(dot(n, l), 0.0));
   }
 #endif
-  vec3 colour = base.rgb * light + vEmission;
   // Fog by the squared distance: exp(-(density x distance)^2) of the surface stays clear.
   vec3 toCamera = vWorld - uCameraPosition;
+#ifdef ADDED_LIGHT
+  fragColor = vec4(base.rgb * light * exp(-dot(toCamera, toCamera) * uFogDensity * uFogDensity), 1.0);
+  return;
+#endif
+  vec3 colour = base.rgb * light + vEmission;
   colour = mix(uFogColor, colour, exp(-dot(toCamera, toCamera) * uFogDensity * uFogDensity));
   fragColor = vec4(colour, base.a);
 }
@@ -188,31 +198,33 @@ void main() { fragColor = vec4(1.0); }
 )";
 
 const char* const kSkyVertex = R"(
-out vec2 vScreen;
+uniform vec3 uForward;   // the camera's axes scaled by the half view extents
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec3 vDirection;
 void main() {
-  // One triangle that covers the screen, at the far plane.
+  // One triangle that covers the screen, at the far plane. The view direction is linear across the
+  // screen, so the vertices carry it.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vScreen = p;
+  vDirection = uForward + uRight * p.x + uUp * p.y;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(
-in vec2 vScreen;
-uniform vec3 uForward;   // the camera's axes scaled by the half view extents
-uniform vec3 uRight;
-uniform vec3 uUp;
+in vec3 vDirection;
 uniform vec3 uSkyColor;
 uniform vec3 uHorizonColor;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 out vec4 fragColor;
 void main() {
-  vec3 d = normalize(uForward + uRight * vScreen.x + uUp * vScreen.y);
-  float up = clamp(d.y, 0.0, 1.0);
-  vec3 c = mix(uHorizonColor, uSkyColor, sqrt(up));
-  float s = max(dot(d, uToSun), 0.0);
-  c += uSunColor * (pow(s, 600.0) * 4.0 + pow(s, 12.0) * 0.12);
+  vec3 d = normalize(vDirection);
+  vec3 c = mix(uHorizonColor, uSkyColor, sqrt(clamp(d.y, 0.0, 1.0)));
+  // The sun's disc and glow: s^600 and s^12 of the cosine s to the sun, as exp2(-k (1 - s)), which
+  // matches them near the sun and costs one exponential each.
+  float away = 1.0 - max(dot(d, uToSun), 0.0);
+  c += uSunColor * (exp2(-865.6 * away) * 4.0 + exp2(-17.3 * away) * 0.12);
   fragColor = vec4(c, 1.0);
 }
 )";

@@ -31,6 +31,7 @@ ShadowFrustum FitShadow(Vec3 focus, Vec3 sunDirection, float radius, int resolut
   ShadowFrustum f;
   f.centre = centre;
   f.radius = radius;
+  f.sunDirection = dir;
   const float back = radius + kCasterReach;  // the eye sits this far towards the sun
   const Vec3 eye = centre - dir * back;
   f.depthRange = back + radius;

@@ -13,6 +13,7 @@ struct ShadowFrustum {
   Vec3 centre;        // the box's centre after snapping
   float radius = 0;   // metres
   float depthRange = 0;  // metres from the near to the far plane
+  Vec3 sunDirection;     // the way the light travels (unit)
 };
 
 /// The focus of the map: ahead of the camera along its level forward, so that what the camera

@@ -254,6 +254,16 @@ void UiPainter::Paint(ImDrawList* list, float pixelsPerPoint, int screenHeight) 
       }
     }
   }
+
+  // The game controller's focus: a frame round the focused control, on top of everything.
+  if (Selectable* focused = UiSystem::Get().navigation().focused()) {
+    if (RectTransform* rt = focused->GetComponent<RectTransform>()) {
+      const Rect r = rt->ScreenRect();
+      const ImVec2 a = toIm(r.x - 3, r.y + r.height + 3);
+      const ImVec2 b = toIm(r.x + r.width + 3, r.y - 3);
+      list->AddRect(a, b, IM_COL32(255, 214, 64, 255), 0.0f, 0, 3.0f);
+    }
+  }
 }
 
 }  // namespace engine::gl

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the UI tree (engine/ui) with Dear ImGui draw lists: images as coloured quads (their
 // texture when the file exists), text labels in a CJK font so that Chinese text shows, in the
-// UI system's draw order. Call Paint between ImGui::NewFrame and ImGui::Render.
+// UI system's draw order, and a frame round the control the game controller has focused. Call
+// Paint between ImGui::NewFrame and ImGui::Render.
 //
 // Fonts: the glyphs of the atlas are the Latin ones, the codepoints of every text file under the
 // content directory (scene data, templates), and every codepoint a label has shown since. A label

@@ -2,34 +2,26 @@
 // takes the daily reward, buys a gun, plays level 1 until it is won, takes the victory video's
 // 600 into the saved cash, and Next brings the menu back on the level list with level 2 unlocked.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/platform/paths.h"
 #include "game/menu/save_stream.h"
+#include "tests/support/korvath_binary_test.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+class LevelsAutoplayTest : public korvath_test::KorvathBinaryTest {};
 
-TEST(LevelsAutoplayTest, WinsLevelOneTakesTheVictoryRewardAndComesBackToTheLevelList) {
-  char pattern[] = "/tmp/korvath-levels-autoplay-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  const fs::path data = dir / "data", report = dir / "report.json", out = dir / "out.txt";
-  const std::string cmd = std::string("'") + KORVATH_BINARY + "' sim --scene Menu --autoplay --seed 3 --seconds 150 --data-dir '" +
-                          data.string() + "' --report '" + report.string() + "' >'" + out.string() + "' 2>&1";
-  const int status = std::system(cmd.c_str());
-  const std::string log = engine::ReadFile(out);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-  const nlohmann::json r = nlohmann::json::parse(engine::ReadFile(report));
+TEST_F(LevelsAutoplayTest, WinsLevelOneTakesTheVictoryRewardAndComesBackToTheLevelList) {
+  const korvath_test::KorvathRun run = Sim("--scene Menu --autoplay --seed 3 --seconds 150");
+  const std::string log = run.output();
+  ASSERT_EQ(run.exit, 0) << log;
+  const nlohmann::json r = Report();
 
   EXPECT_EQ(r["errors"], 0) << log;
   ASSERT_FALSE(r["levelsWon"].empty()) << r.dump();
@@ -38,7 +30,7 @@ TEST(LevelsAutoplayTest, WinsLevelOneTakesTheVictoryRewardAndComesBackToTheLevel
   const auto& rewards = r["rewardsGranted"];
   EXPECT_NE(std::find(rewards.begin(), rewards.end(), 600), rewards.end()) << "the victory video's reward: " << rewards.dump();
   const Korvath::PlayerPreferences saved =
-      Korvath::DecodePlayerPreferences(engine::ReadFile(data / "playerPreferences.pf"));
+      Korvath::DecodePlayerPreferences(engine::ReadFile(DataDir() / "playerPreferences.pf"));
   EXPECT_EQ(saved.cash, r["cash"]);
   // The saved cash is the first start's 400, every reward (each victory's 600 among them), the
   // shop's spending and 5 a kill, each once: the kills of the run still going at the end are the
@@ -60,9 +52,6 @@ TEST(LevelsAutoplayTest, WinsLevelOneTakesTheVictoryRewardAndComesBackToTheLevel
   ASSERT_NE(after, std::string::npos);
   const std::string levelTwo = "Autoplay: taps Canvas/Locations/Levels/Content/Level2";
   EXPECT_EQ(log.compare(after, levelTwo.size(), levelTwo), 0) << log.substr(after, 200);
-
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

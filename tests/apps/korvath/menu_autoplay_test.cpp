@@ -1,49 +1,35 @@
 // `korvath sim --scene Menu --autoplay` from a fresh data directory: the bot buys a gun in the
 // shop, the play scene carries it, and a finished run goes back to the menu.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/platform/culture.h"
 #include "engine/platform/paths.h"
 #include "game/menu/save_load.h"
 #include "game/menu/save_stream.h"
+#include "tests/support/korvath_binary_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class MenuAutoplayTest : public ::testing::Test {
+class MenuAutoplayTest : public korvath_test::KorvathBinaryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korvath-menu-autoplay-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   /// Runs the menu by autoplay for `seconds` with `seed` in the data directory `name`; returns the
   /// report.
-  nlohmann::json Run(const std::string& name, int seconds, int seed, const std::string& extra = "") {
-    const fs::path data = dir_ / name;
-    const std::string cmd = std::string("'") + KORVATH_BINARY + "' sim --scene Menu --autoplay --seed " + std::to_string(seed) + " --seconds " +
-                            std::to_string(seconds) + extra + " --data-dir '" + data.string() + "' --report '" +
-                            (dir_ / (name + ".json")).string() + "' >'" + (dir_ / (name + ".out")).string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << engine::ReadFile(dir_ / (name + ".out"));
-    return nlohmann::json::parse(engine::ReadFile(dir_ / (name + ".json")));
+  nlohmann::json Run(const std::string& name, int seconds, int seed, const std::string& extra = "") const {
+    const korvath_test::KorvathRun run =
+        Sim("--scene Menu --autoplay --seed " + std::to_string(seed) + " --seconds " + std::to_string(seconds) + extra, name);
+    EXPECT_EQ(run.exit, 0) << run.output();
+    return Report(name);
   }
-  Korvath::PlayerPreferences Saved(const std::string& name) {
-    return Korvath::DecodePlayerPreferences(engine::ReadFile(dir_ / name / "playerPreferences.pf"));
+  Korvath::PlayerPreferences Saved(const std::string& name) const {
+    return Korvath::DecodePlayerPreferences(engine::ReadFile(DataDir(name) / "playerPreferences.pf"));
   }
-  fs::path dir_;
 };
 
 TEST_F(MenuAutoplayTest, BuysTheBestGunItCanAffordCarriesItAndComesBackAfterTheRun) {
@@ -68,7 +54,7 @@ TEST_F(MenuAutoplayTest, BuysTheBestGunItCanAffordCarriesItAndComesBackAfterTheR
 
   // A player with an empty gun, no cash for ammunition and a host that never answers the bullet
   // video makes no kill: each run ends and the bot goes home and on into the next run.
-  const fs::path data = dir_ / "empty";
+  const fs::path data = dir() / "empty";
   fs::create_directories(data);
   Korvath::PlayerPreferences empty;
   empty.currentWeapon = "Ak";
@@ -79,8 +65,8 @@ TEST_F(MenuAutoplayTest, BuysTheBestGunItCanAffordCarriesItAndComesBackAfterTheR
   engine::WriteFileAtomically(data / "prefs.json", nlohmann::json({{"ints", {{"first1", 5}, {"UnlockLeve", 1}, {"LoadReward", 2}}},
                                                                   {"strings", {{"AllDay", "/" + today}}}})
                                                         .dump());
-  engine::WriteFileAtomically(dir_ / "host.txt", "video 6 never\n");
-  const nlohmann::json longer = Run("empty", 70, 3, " --host '" + (dir_ / "host.txt").string() + "'");
+  engine::WriteFileAtomically(dir() / "host.txt", "video 6 never\n");
+  const nlohmann::json longer = Run("empty", 70, 3, " --host '" + (dir() / "host.txt").string() + "'");
   EXPECT_EQ(longer["errors"], 0);
   EXPECT_EQ(longer["kills"], 0);
   // Each run ends (given up, or the player shot by the level's soldiers) and the next one follows.

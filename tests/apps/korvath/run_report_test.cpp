@@ -1,45 +1,19 @@
 // `korvath sim --report FILE`: the run report, run as the real binary.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/platform/paths.h"
+#include <nlohmann/json.hpp>
+
+#include "tests/support/korvath_binary_test.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class RunReportTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korvath-report-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  /// Runs `korvath sim ARGS --report FILE` in a fresh data directory; returns the exit code.
-  int Sim(const std::string& args) {
-    const std::string cmd = std::string("'") + KORVATH_BINARY + "' sim " + args + " --data-dir '" + dir_.string() +
-                            "' --report '" + (dir_ / "report.json").string() + "' >'" + (dir_ / "out").string() +
-                            "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  nlohmann::json Report() const { return nlohmann::json::parse(engine::ReadFile(dir_ / "report.json")); }
-  std::string Output() const { return engine::ReadFile(dir_ / "out"); }
-  fs::path dir_;
-};
+class RunReportTest : public korvath_test::KorvathBinaryTest {};
 
 TEST_F(RunReportTest, ThePlaySceneReportsTheRunAndThePlayer) {
-  ASSERT_EQ(Sim("--scene Play --seconds 2"), 0) << Output();
+  const korvath_test::KorvathRun run = Sim("--scene Play --seconds 2");
+  ASSERT_EQ(run.exit, 0) << run.output();
   const nlohmann::json r = Report();
   EXPECT_EQ(r["scene"], "Play");
   EXPECT_EQ(r["frames"], 120);
@@ -57,20 +31,22 @@ TEST_F(RunReportTest, ThePlaySceneReportsTheRunAndThePlayer) {
   EXPECT_EQ(p["grenades"], 1);
   ASSERT_EQ(p["position"].size(), 3u);
   // The summary line tells the same for a run without --autoplay.
-  EXPECT_NE(Output().find("player health 100.0, player died no, weapon " + p["weapon"].get<std::string>()),
+  EXPECT_NE(run.output().find("player health 100.0, player died no, weapon " + p["weapon"].get<std::string>()),
             std::string::npos)
-      << Output();
+      << run.output();
 }
 
 TEST_F(RunReportTest, ASceneWithoutPlayerAndASceneThatDoesNotLoad) {
-  ASSERT_EQ(Sim("--scene core_demo --seconds 0.5"), 0) << Output();
+  const korvath_test::KorvathRun demo = Sim("--scene core_demo --seconds 0.5");
+  ASSERT_EQ(demo.exit, 0) << demo.output();
   nlohmann::json r = Report();
   EXPECT_EQ(r["frames"], 30);
   EXPECT_TRUE(r["player"].is_null()) << r.dump();
-  EXPECT_NE(Output().find(", no player"), std::string::npos) << Output();
+  EXPECT_NE(demo.output().find(", no player"), std::string::npos) << demo.output();
 
   // The run ends before its first frame; the report still comes, with the error counted.
-  EXPECT_EQ(Sim("--scene no_such_scene --seconds 1"), 1) << Output();
+  const korvath_test::KorvathRun missing = Sim("--scene no_such_scene --seconds 1");
+  EXPECT_EQ(missing.exit, 1) << missing.output();
   r = Report();
   EXPECT_EQ(r["frames"], 0);
   EXPECT_GE(r["errors"].get<int>(), 1) << r.dump();
@@ -78,10 +54,9 @@ TEST_F(RunReportTest, ASceneWithoutPlayerAndASceneThatDoesNotLoad) {
 }
 
 TEST_F(RunReportTest, AnUnwritableReportFailsTheRun) {
-  const std::string cmd = std::string("'") + KORVATH_BINARY + "' sim --scene core_demo --seconds 0.1 --data-dir '" +
-                          dir_.string() + "' --report '" + (dir_ / "missing/dir/r.json").string() + "' >/dev/null 2>&1";
-  const int status = std::system(cmd.c_str());
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  const korvath_test::KorvathRun run = Korvath("sim --scene core_demo --seconds 0.1 --data-dir " + Quote(dir().string()) +
+                                                " --report " + Quote((dir() / "missing/dir/r.json").string()));
+  EXPECT_EQ(run.exit, 1) << run.output();
 }
 
 }  // namespace

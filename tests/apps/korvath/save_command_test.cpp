@@ -1,54 +1,28 @@
 // `korvath save`: dump and write, run as the real binary.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/platform/paths.h"
+#include "tests/support/korvath_binary_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exit = -1;
-  std::string out, err;
-};
+using korvath_test::KorvathRun;
 
-class SaveCommandTest : public ::testing::Test {
+class SaveCommandTest : public korvath_test::KorvathBinaryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korvath-savecmd-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  // Runs `korvath save ARGS` through the shell, stdout and stderr captured apart.
-  Result Save(const std::string& args) const {
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    const std::string cmd = std::string("'") + KORVATH_BINARY + "' save " + args + " >'" + out.string() + "' 2>'" +
-                            err.string() + "'";
-    const int status = std::system(cmd.c_str());
-    Result r;
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = engine::ReadFile(out);
-    r.err = engine::ReadFile(err);
-    return r;
-  }
-  std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
-  void Put(const std::string& name, const std::string& bytes) const { engine::WriteFileAtomically(dir_ / name, bytes); }
-  std::string Get(const std::string& name) const { return engine::ReadFile(dir_ / name); }
-
-  fs::path dir_;
+  /// Runs `korvath save ARGS`.
+  KorvathRun Save(const std::string& args) const { return Korvath("save " + args); }
+  std::string Path(const std::string& name) const { return Quote((dir() / name).string()); }
+  void Put(const std::string& name, const std::string& bytes) const { engine::WriteFileAtomically(dir() / name, bytes); }
+  std::string Get(const std::string& name) const { return engine::ReadFile(dir() / name); }
 };
 
 fs::path Seeds() { return fs::path(KORVATH_SOURCE_DIR) / "fuzz/corpus/save_reader_fuzz"; }
@@ -58,10 +32,10 @@ TEST_F(SaveCommandTest, DumpThenWriteReproducesTheFile) {
   for (const auto& seed : fs::directory_iterator(Seeds())) {
     SCOPED_TRACE(seed.path().filename().string());
     const std::string original = engine::ReadFile(seed.path());
-    const Result dump = Save("dump '" + seed.path().string() + "'");
+    const KorvathRun dump = Save("dump '" + seed.path().string() + "'");
     ASSERT_EQ(dump.exit, 0) << dump.err;
     Put("record.json", dump.out);
-    const Result write = Save("write " + Path("record.json") + " " + Path("again.pf"));
+    const KorvathRun write = Save("write " + Path("record.json") + " " + Path("again.pf"));
     ASSERT_EQ(write.exit, 0) << write.err;
     // Files of this game come back byte for byte; another writer's file comes back in this
     // writer's form with the same content.
@@ -77,7 +51,7 @@ TEST_F(SaveCommandTest, DumpThenWriteReproducesTheFile) {
 }
 
 TEST_F(SaveCommandTest, DumpShowsEveryFieldAndTheListBookkeeping) {
-  const Result dump = Save("dump '" + (Seeds() / "shared_record_and_texts.pf").string() + "'");
+  const KorvathRun dump = Save("dump '" + (Seeds() / "shared_record_and_texts.pf").string() + "'");
   ASSERT_EQ(dump.exit, 0) << dump.err;
   const auto j = nlohmann::json::parse(dump.out);
   for (const char* key : {"cash", "currentWeapon", "boughtWeapons", "boughtWeaponssssssssssss", "isSoundOn",
@@ -113,7 +87,7 @@ TEST_F(SaveCommandTest, ErrorsGoToStandardErrorWithANonZeroExit) {
                                              "\"currentWeapon\":\"" + std::string(70000, 'W') + "\""));
   Put("huge.pf", std::string(3 << 20, 'x'));
   Put("keep.pf", "old contents");
-  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir() / "pipe").c_str(), 0600), 0);
 
   struct Case {
     std::string args;
@@ -129,7 +103,7 @@ TEST_F(SaveCommandTest, ErrorsGoToStandardErrorWithANonZeroExit) {
       {"write " + Path("count.json") + " " + Path("keep.pf"), 1, "boughtWeapons.count"},
       {"write " + Path("range.json") + " " + Path("keep.pf"), 1, "cash is outside"},
       {"write " + Path("broken.json") + " " + Path("keep.pf"), 1, "broken.json"},
-      {"write " + Path("good.json") + " '" + (dir_ / "no-such-dir" / "x.pf").string() + "'", 1, "x.pf"},
+      {"write " + Path("good.json") + " '" + (dir() / "no-such-dir" / "x.pf").string() + "'", 1, "x.pf"},
       {"write " + Path("twice.json") + " " + Path("keep.pf"), 1, "\"cash\" appears twice"},
       {"write " + Path("long.json") + " " + Path("keep.pf"), 1, "would not read back"},
       {"write " + Path("good.json") + " " + Path("pipe"), 1, "not a regular file"},
@@ -138,14 +112,14 @@ TEST_F(SaveCommandTest, ErrorsGoToStandardErrorWithANonZeroExit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const Result r = Save(c.args);
+    const KorvathRun r = Save(c.args);
     EXPECT_EQ(r.exit, c.exit);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
   EXPECT_EQ(Get("keep.pf"), "old contents");
-  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
-  const Result ok = Save("write " + Path("good.json") + " " + Path("keep.pf"));
+  EXPECT_TRUE(fs::is_fifo(dir() / "pipe"));
+  const KorvathRun ok = Save("write " + Path("good.json") + " " + Path("keep.pf"));
   EXPECT_EQ(ok.exit, 0) << ok.err;
   EXPECT_EQ(nlohmann::json::parse(Save("dump " + Path("keep.pf")).out)["cash"], 1);
 }

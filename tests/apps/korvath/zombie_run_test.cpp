@@ -1,33 +1,24 @@
 // `korvath sim --scene demo --autoplay`: the bot plays the zombie scenario through its stages, every
 // zombie kind does what it does, the player is hit and the helicopter of the last stage fires.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
-#include "engine/platform/paths.h"
+#include <nlohmann/json.hpp>
+
+#include "tests/support/korvath_binary_test.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+class ZombieRunTest : public korvath_test::KorvathBinaryTest {};
 
-TEST(ZombieRunTest, AutoplayReachesStageThreeWithTheStagesInOrderEveryKindInActionAndNoErrorLine) {
-  char pattern[] = "/tmp/korvath-zombie-run-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  const std::string cmd = std::string("'") + KORVATH_BINARY + "' sim --scene demo --autoplay --seconds 240 --seed 3" +
-                          " --data-dir '" + dir.string() + "' --report '" + (dir / "report.json").string() + "' >'" +
-                          (dir / "out").string() + "' 2>&1";
-  const int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const std::string out = engine::ReadFile(dir / "out");
-  const nlohmann::json r = nlohmann::json::parse(engine::ReadFile(dir / "report.json"));
+TEST_F(ZombieRunTest, AutoplayReachesStageThreeWithTheStagesInOrderEveryKindInActionAndNoErrorLine) {
+  const korvath_test::KorvathRun run = Sim("--scene demo --autoplay --seconds 240 --seed 3");
+  const std::string out = run.output();
+  ASSERT_EQ(run.exit, 0) << out;
+  const nlohmann::json r = Report();
   EXPECT_EQ(r["errors"], 0) << out;
   EXPECT_EQ(r["stage"], 3) << out;
   EXPECT_GE(r["zombiesKilled"].get<int>(), 8) << "the first zombie, stage 1's and stage 2's six";
@@ -66,8 +57,6 @@ TEST(ZombieRunTest, AutoplayReachesStageThreeWithTheStagesInOrderEveryKindInActi
   ASSERT_NE(s3, std::string::npos) << out;
   EXPECT_LT(s1, s2);
   EXPECT_LT(s2, s3);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

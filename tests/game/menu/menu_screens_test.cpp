@@ -9,6 +9,7 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/ui_system.h"
 #include "game/bridge/ui_data.h"
+#include "game/menu/game_settings.h"
 #include "game/menu/location_information.h"
 #include "game/menu/location_preview.h"
 #include "game/menu/menu_preview.h"
@@ -40,14 +41,15 @@ TEST_F(MenuScreensTest, SetUpShowsHomeAndHidesTheOtherPanelsAfterTheirFirstFrame
   EXPECT_EQ(log_->ErrorCount(), 0u);
 }
 
-TEST_F(MenuScreensTest, TheStoredSoundSettingOffSilencesTheMenuAndOnLeavesTheVolume) {
+TEST_F(MenuScreensTest, TheStoredSoundSettingOffSilencesTheMenuAndOnPlaysAtTheMasterVolume) {
+  Korvath::GameSettings::Set(Korvath::Setting::MasterVolume, 0.5f);
   for (bool sound : {false, true}) {
     SCOPED_TRACE(sound ? "on" : "off");
     rt().Reset();
     SaveLoad::SetIsSoundOn(sound);
     SaveLoad::SavePlayerPreferences();
     SaveLoad::SetIsSoundOn(!sound);  // the file, not the record in memory, decides
-    engine::audio::SetVolume(0.5f);
+    engine::audio::SetVolume(0.25f);  // what an earlier scene left
     LoadMenu();
     EXPECT_EQ(engine::audio::Volume(), sound ? 0.5f : 0.0f);
   }
