@@ -147,6 +147,28 @@ TEST_F(AudioTest, GlobalVolumeAndDistanceSetTheGain) {
   }
 }
 
+TEST_F(AudioTest, EachGroupVolumeScalesItsOwnSourcesOnTopOfTheGlobalVolumeAtOnce) {
+  Clip("Beep", 10);
+  Load(R"({"objects": [
+    {"name": "Music", "components": [{"type": "AudioSource", "clip": "Beep", "volume": 0.5, "group": "Music",
+                                      "playOnAwake": false}]},
+    {"name": "Shot", "components": [{"type": "AudioSource", "clip": "Beep", "volume": 0.5, "playOnAwake": false}]}]})");
+  engine::audio::SetVolume(0.5f);
+  engine::audio::SetGroupVolume(engine::AudioGroup::Music, 0.2f);
+  engine::audio::SetGroupVolume(engine::AudioGroup::Effects, 2);  // clamped to 1
+  EXPECT_EQ(engine::audio::GroupVolume(engine::AudioGroup::Effects), 1.0f);
+  Get<AudioSource>("Music")->Play();
+  Get<AudioSource>("Shot")->Play();
+  ASSERT_EQ(rec().events().size(), 2u);
+  EXPECT_NEAR(rec().events()[0].gain, 0.5f * 0.5f * 0.2f, 1e-5f);
+  EXPECT_NEAR(rec().events()[1].gain, 0.5f * 0.5f, 1e-5f);
+  // A playing voice follows a change at the end of the frame.
+  Get<AudioSource>("Shot")->Stop();
+  engine::audio::SetGroupVolume(engine::AudioGroup::Music, 0.8f);
+  Frames(1, 0.1f);
+  EXPECT_NEAR(rec().LoudestLiveGain(), 0.5f * 0.5f * 0.8f, 1e-5f);
+}
+
 TEST_F(AudioTest, DisablingOrDestroyingASourceCutsItsVoices) {
   Clip("Explosion", 3);
   Load(R"({"objects": [

@@ -1,8 +1,10 @@
 // End to end: hand-built SDL game controller events through the translator into the play scene
 // (without its soldiers): the left stick walks, the right stick looks (and inverted looks the other
-// way), the right trigger fires, and unplugging the controller pauses the game.
+// way, by the scene's field and by the player's setting), the right trigger fires, unplugging the
+// controller pauses the game, and the pad moves through the pause panel and the settings page.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/camera/camera.h"
@@ -10,8 +12,10 @@
 #include "engine/input/input.h"
 #include "engine/platform/host.h"
 #include "engine/platform/sdl/sdl_input.h"
+#include "engine/ui/ui_system.h"
 #include "game/flow/game_manager.h"
 #include "game/input/desktop_input_controller.h"
+#include "game/menu/game_settings.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
 #include "tests/support/game_scene_test.h"
@@ -25,6 +29,14 @@ SDL_Event PadAxis(Uint8 axis, Sint16 value) {
   e.caxis.which = 1;
   e.caxis.axis = axis;
   e.caxis.value = value;
+  return e;
+}
+
+SDL_Event PadButton(Uint8 button, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+  e.cbutton.which = 1;
+  e.cbutton.button = button;
   return e;
 }
 
@@ -54,6 +66,17 @@ class GamepadPlay : public korvath_test::GameSceneTest {
       translator.Translate(e, out);
       for (engine::InputEvent& i : out) engine::InputSystem::Get().Push(std::move(i));
     }
+  }
+  /// A button pressed and let go, a frame each.
+  void Tap(Uint8 button) {
+    Send({PadButton(button, true)});
+    Frames(1);
+    Send({PadButton(button, false)});
+    Frames(1);
+  }
+  std::string Focused() const {
+    engine::Selectable* s = engine::UiSystem::Get().navigation().focused();
+    return s ? s->object().Path() : "";
   }
   float CameraUp() const { return engine::Camera::main()->transform().forward().y; }
   /// How much the view turns up while the right stick is held up for half a second.
@@ -85,6 +108,10 @@ TEST_F(GamepadPlay, TheStickWalksAndLooksTheTriggerFiresAndUnpluggingPauses) {
   controller->padInvertY = true;
   const float inverted = LookUpTurn();
   EXPECT_LT(inverted, -0.05f);
+  controller->padInvertY = false;
+  Korvath::GameSettings::Set(Korvath::Setting::InvertYPad, 1);  // the player's setting does the same
+  EXPECT_LT(LookUpTurn(), -0.05f);
+  Korvath::GameSettings::Set(Korvath::Setting::InvertYPad, 0);
 
   // Fire: the right trigger held empties rounds from the magazine.
   Korvath::PlayerWeapon* gun = player->GetCurrentWeaponBehaviour();
@@ -103,6 +130,34 @@ TEST_F(GamepadPlay, TheStickWalksAndLooksTheTriggerFiresAndUnpluggingPauses) {
   Send({PadRemoved()});
   Frames(2);
   EXPECT_TRUE(manager->IsGameStopped());
+}
+
+TEST_F(GamepadPlay, ThePadMovesThroughThePausePanelAndTheSettingsPageAndGoesBack) {
+  Korvath::GameManager* manager = Korvath::GameManager::_Instance.get();
+  ASSERT_NE(manager, nullptr);
+  Tap(SDL_CONTROLLER_BUTTON_START);
+  ASSERT_TRUE(manager->IsGameStopped());
+  EXPECT_EQ(Focused(), "Canvas/PausePanel/Resume");  // the top button, once the panel is up
+  for (int i = 0; i < 3; ++i) Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(Focused(), "Canvas/PausePanel/Settings");
+  Tap(SDL_CONTROLLER_BUTTON_A);
+  engine::SceneObject* page = engine::UiSystem::FindByPath("Canvas/PausePanel/GameSettings");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->activeInHierarchy());
+  Frames(1);
+  EXPECT_EQ(Focused(), "Canvas/PausePanel/GameSettings/FieldOfView");  // the page's top-left control
+  // On the page: down to the mouse invert toggle, A flips it.
+  for (int i = 0; i < 3; ++i) Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(Focused(), "Canvas/PausePanel/GameSettings/InvertYMouse");
+  Tap(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_TRUE(Korvath::GameSettings::Flag(Korvath::Setting::InvertYMouse));
+  // B: the page goes, then the pause panel's resume.
+  Tap(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_FALSE(page->activeInHierarchy());
+  EXPECT_TRUE(manager->IsGameStopped());
+  Tap(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_FALSE(manager->IsGameStopped());
+  EXPECT_FALSE(player->isCrouching);  // B resumed; it did not also crouch
 }
 
 }  // namespace
