@@ -7,6 +7,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphics.h"
+#include "game/flow/game_manager.h"
 
 namespace Korvath {
 
@@ -45,7 +46,10 @@ std::string Refusal(KeyBindings::Result r, engine::KeyCode key, Action holder) {
 
 }  // namespace
 
-void SettingsPage::Start() { Wire(); }
+void SettingsPage::Start() {
+  if (GameManager* manager = GameManager::_Instance.get()) manager->AddGameNotifier(this);
+  Wire();
+}
 
 void SettingsPage::Wire() {
   if (wired_) return;

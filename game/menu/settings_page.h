@@ -11,11 +11,13 @@
 //     leaves the binding as it was and the page's `message` says why; so does the log.
 // Every control shows the value in force whenever the settings change. The operations ResetAll
 // and ResetBindings are for the page's buttons. The store's file is written when the page goes
-// (hidden or unloaded).
+// (hidden or unloaded). In a play scene the page closes when the game resumes, so that the next
+// pause opens on the pause panel.
 #include <string>
 #include <vector>
 
 #include "engine/core/runtime.h"
+#include "game/flow/notifiers.h"
 #include "game/input/key_bindings.h"
 #include "game/menu/game_settings.h"
 
@@ -44,7 +46,7 @@ class KeyBindingButton : public engine::Component {
   engine::Ref<engine::Text> keyText;   // the key's text ("Space"), "..." while waiting
 };
 
-class SettingsPage : public engine::Component {
+class SettingsPage : public engine::Component, public IGameNotifier {
   KORVATH_COMPONENT(SettingsPage)
  public:
   engine::Ref<engine::Text> message;  // refusals and the waiting prompt
@@ -58,6 +60,11 @@ class SettingsPage : public engine::Component {
   /// Waits for the key of `action` (also what a KeyBindingButton's click does).
   void BeginCapture(Action action);
   bool capturing() const { return capturing_; }
+
+  // IGameNotifier (play scenes)
+  void GameResumed() override { object().SetActive(false); }
+  void GameStopped() override {}
+  void GameEnded() override {}
 
  private:
   struct Control {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "engine/input/input.h"
 #include "engine/platform/culture.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphics.h"
@@ -16,6 +18,7 @@
 #include "game/bridge/win_reward.h"
 #include "game/enemies/dynamic_enemy_generator.h"
 #include "game/enemies/enemy_behaviour.h"
+#include "game/enemies/static_enemy_generator.h"
 #include "game/flow/enemies_num.h"
 #include "game/flow/game_managers.h"
 #include "game/menu/preference_keys.h"
@@ -38,6 +41,17 @@ class LevelsTest : public korvath_test::MenuTest {
   bool Shown(const std::string& path) {
     engine::SceneObject* o = engine::UiSystem::FindByPath(path);
     return o && o->activeInHierarchy();
+  }
+  /// A finger's tap on the object's centre, down in one frame and up in the next: the way a
+  /// button is pressed in a frame, where a scene load it asks for waits for the frame's end.
+  void Tap(const std::string& path) {
+    engine::Vec2 point;
+    std::string problem;
+    ASSERT_TRUE(engine::UiSystem::ClickPoint(path, point, problem)) << problem;
+    engine::InputSystem::Get().TouchDown(10, point);
+    Frames(1);
+    engine::InputSystem::Get().TouchUp(10, point);
+    Frames(1);
   }
   void Press(const std::string& path) {
     engine::SceneObject* o = engine::UiSystem::FindByPath(path);
@@ -248,6 +262,59 @@ TEST_F(LevelsTest, LevelTwoPlacesThePlayerShowsItsPictureAndTheVictoryPanelPays)
   EXPECT_EQ(log_->ErrorCount(), 0u);
 }
 
+TEST_F(LevelsTest, EachLevelIsHarderThanTheOneBefore) {
+  // Each level at its peak: its placed soldiers, every location's (visited without a frame in open
+  // ground) and one wave of the largest size; every soldier as tough and as quick as the level's own.
+  struct Peak {
+    std::size_t soldiers = 0;
+    float health = 0, reaction = 0, reach = 0;
+  };
+  std::vector<Peak> peaks;
+  for (int level = 1; level <= GameManagers::kLevelCount; ++level) {
+    SCOPED_TRACE(level);
+    rt().Reset();
+    ASSERT_TRUE(rt().LoadScene("Play"));
+    bridge()->TheCurrentlevel = level;
+    Frames(2);
+    engine::Transform& player = Find("Player")->transform();
+    const float height = player.position().y;
+    for (StaticEnemyGenerator* g : rt().FindObjectsOfType<StaticEnemyGenerator>()) {
+      EXPECT_FALSE(g->locationList.empty());
+      for (const Location& l : g->locationList) {
+        const engine::Vec2 c = (l.minCoordinates() + l.maxCoordinates()) * 0.5f;
+        player.SetPosition({c.x, height, c.y});
+        Frames(1);
+      }
+    }
+    for (DynamicEnemyGenerator* g : rt().FindObjectsOfType<DynamicEnemyGenerator>()) {
+      g->maxNpcCount = std::max(g->maxNpcCount, 1);
+      for (int tries = 0; tries < 20 && static_cast<int>(g->enemiesList.size()) < g->maxNpcCount; ++tries) g->GenerateEnemies();
+    }
+    Frames(1);
+    Peak peak;
+    std::vector<EnemyBehaviour*> soldiers = rt().FindObjectsOfType<EnemyBehaviour>();
+    peak.soldiers = soldiers.size();
+    ASSERT_FALSE(soldiers.empty());
+    peak.health = soldiers[0]->HP;
+    peak.reaction = soldiers[0]->weaponSettings.timeBeforeShot;
+    peak.reach = soldiers[0]->shootRadius;
+    for (EnemyBehaviour* s : soldiers) {
+      EXPECT_EQ(s->HP, peak.health) << s->object().Path();
+      EXPECT_EQ(s->weaponSettings.timeBeforeShot, peak.reaction) << s->object().Path();
+      EXPECT_EQ(s->shootRadius, peak.reach) << s->object().Path();
+    }
+    if (!peaks.empty()) {
+      EXPECT_GT(peak.soldiers, peaks.back().soldiers) << "more soldiers";
+      EXPECT_GT(peak.health, peaks.back().health) << "tougher";
+      EXPECT_LT(peak.reaction, peaks.back().reaction) << "quicker to fire";
+      EXPECT_GE(peak.reach, peaks.back().reach) << "firing from as far or farther";
+    }
+    EXPECT_EQ(rt().FindObjectsOfType<DynamicEnemyGenerator>().empty(), level < 3) << "waves from level 3 on";
+    peaks.push_back(peak);
+    EXPECT_EQ(log_->ErrorCount(), 0u);
+  }
+}
+
 TEST_F(LevelsTest, NextAfterTheVictoryKeepsTheRunsCashOnceAndOpensTheLevelList) {
   ASSERT_TRUE(rt().LoadScene("Play"));
   bridge()->TheCurrentlevel = 1;
@@ -263,8 +330,8 @@ TEST_F(LevelsTest, NextAfterTheVictoryKeepsTheRunsCashOnceAndOpensTheLevelList) 
   Run(1.1);
   Press("Canvas/WinPanel/Offer/Decline");
   EXPECT_EQ(SaveLoad::PlayerCash(), cash + 300);
-  Press("Canvas/WinPanel/Reward300/Ok");  // Next
-  Frames(2);
+  Tap("Canvas/WinPanel/Reward300/Ok");  // Next
+  Frames(1);
   ASSERT_EQ(rt().activeSceneName(), "Menu");
   EXPECT_EQ(SaveLoad::PlayerCash(), cash + 310) << "the victory's 300 and the run's kills, each once";
   EXPECT_EQ(DecodePlayerPreferences(engine::ReadFile(SaveLoad::FilePath())).cash, cash + 310);

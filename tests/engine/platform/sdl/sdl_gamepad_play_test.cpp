@@ -158,6 +158,19 @@ TEST_F(GamepadPlay, ThePadMovesThroughThePausePanelAndTheSettingsPageAndGoesBack
   Tap(SDL_CONTROLLER_BUTTON_B);
   EXPECT_FALSE(manager->IsGameStopped());
   EXPECT_FALSE(player->isCrouching);  // B resumed; it did not also crouch
+
+  // Resumed from the page itself (Start): the next pause opens on the pause panel.
+  Tap(SDL_CONTROLLER_BUTTON_START);
+  Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  Tap(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(page->activeInHierarchy());
+  Tap(SDL_CONTROLLER_BUTTON_START);
+  EXPECT_FALSE(manager->IsGameStopped());
+  Tap(SDL_CONTROLLER_BUTTON_START);
+  EXPECT_TRUE(manager->IsGameStopped());
+  EXPECT_FALSE(page->activeInHierarchy());
 }
 
 }  // namespace
