@@ -10,6 +10,7 @@ struct Census {
   std::size_t staticIndexed = 0, moversIndexed = 0;                // the query grid, the mover trees
   int bulletObjects = 0, bulletMovingBodies = 0, bulletPairs = 0;  // Bullet's world and pair cache
   std::size_t proxiesWithPairs = 0;                                 // the pair cache's partner lists
+  std::size_t bodyTriggers = 0;  // triggers moving with bodies, kept out of Bullet's world
   std::size_t triggerPairs = 0, touchingPairs = 0;                  // the event tables
 };
 

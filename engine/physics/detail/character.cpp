@@ -28,6 +28,13 @@ struct CharacterMover {
     btVector3 point{0, 0, 0};
   };
 
+  /// False when no collider of the body can block: the body is on the mover's own object or below
+  /// it (a soldier's ragdoll bones). Saves testing the shapes of what Blocks would refuse anyway.
+  bool BodyMayBlock(const BodyState& b) const {
+    const SceneObject& mine = cc.object();
+    return &b.rb->object() != &mine && !b.rb->transform().IsChildOf(mine.transform());
+  }
+
   bool Blocks(const ColliderState& c) const {
     if (&c == &self || c.trigger) return false;
     const SceneObject& mine = cc.object();
@@ -45,7 +52,7 @@ struct CharacterMover {
       auto* e = static_cast<Entry*>(o->getUserPointer());
       if (!e || o == mover.self.object.get()) return false;
       if (e->kind != Entry::kBody) return mover.Blocks(*e->collider);
-      return true;
+      return mover.BodyMayBlock(*e->body);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
       int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -112,7 +119,7 @@ struct CharacterMover {
       bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* e = static_cast<Entry*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
         if (!e) return false;
-        if (e->kind == Entry::kBody) return e->body->kinematic;
+        if (e->kind == Entry::kBody) return e->body->kinematic && mover.BodyMayBlock(*e->body);
         return mover.Blocks(*e->collider);
       }
       btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,

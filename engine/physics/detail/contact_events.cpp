@@ -8,7 +8,6 @@
 namespace engine::physics_detail {
 namespace {
 
-constexpr float kTouch = 1e-3f;  // metres: contact distance that counts as touching
 
 /// The object of the collider's rigidbody when that is another object, else null.
 Ref<SceneObject> BodyObjectOf(const ColliderState& s) {
@@ -47,7 +46,8 @@ void ContactEvents::QueueExitsOf(ColliderState& s) {
   }
 }
 
-void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher) {
+void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher,
+                                      const std::vector<std::pair<ColliderState*, ColliderState*>>& triggerPairs) {
   struct Current {
     ColliderState* a;
     ColliderState* b;
@@ -63,7 +63,7 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher) {
     if (points == 0) continue;
     for (int j = 0; j < points; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
-      if (pt.getDistance() > kTouch) continue;
+      if (pt.getDistance() > kTouchDistance) continue;
       ColliderState* c0 = physics_detail::ColliderOf(m->getBody0(), pt.m_index0);
       ColliderState* c1 = physics_detail::ColliderOf(m->getBody1(), pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
@@ -87,6 +87,16 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher) {
         cur.contacts.push_back(cp);
       }
     }
+  }
+
+  for (auto [c0, c1] : triggerPairs) {
+    if (c0 == c1) continue;
+    auto [it, fresh] = current.try_emplace(MakeKey(c0->serial, c1->serial));
+    if (!fresh) continue;
+    Current& cur = it->second;
+    cur.a = c0->serial < c1->serial ? c0 : c1;
+    cur.b = cur.a == c0 ? c1 : c0;
+    cur.trigger = true;
   }
 
   std::vector<Event> events;

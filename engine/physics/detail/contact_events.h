@@ -15,6 +15,9 @@
 
 namespace engine::physics_detail {
 
+/// Metres: a contact at this distance or nearer counts as touching.
+constexpr float kTouchDistance = 1e-3f;
+
 class ContactEvents {
  public:
   /// Where the frame is: removals late in a frame (after the physics system's EndOfFrame) deliver
@@ -22,8 +25,10 @@ class ContactEvents {
   enum class Phase { Between, Early, Late };
   void SetPhase(Phase p) { phase_ = p; }
 
-  /// Reads the pairs in contact after a step and delivers the events of the step.
-  void CollectAndDeliver(btDispatcher& dispatcher);
+  /// Reads the pairs in contact after a step from Bullet's manifolds, adds `triggerPairs` (those of
+  /// the triggers outside Bullet's world, found by the spatial index), and delivers the events of the step.
+  void CollectAndDeliver(btDispatcher& dispatcher,
+                         const std::vector<std::pair<ColliderState*, ColliderState*>>& triggerPairs);
   /// A collider leaves the world: its pairs end, and the trigger exits it owes are queued.
   void QueueExitsOf(ColliderState& s);
   /// Delivers the queued exits (no-op while events are being delivered).

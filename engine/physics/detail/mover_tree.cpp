@@ -7,27 +7,25 @@ namespace {
 constexpr btScalar kLeafMargin = 0.15f;
 }  // namespace
 
-btDbvtVolume MoverTree::BoxOf(const btCollisionObject* o) {
-  if (const btBroadphaseProxy* p = o->getBroadphaseHandle()) return btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
-  btVector3 lo, hi;
-  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-  return btDbvtVolume::FromMM(lo, hi);
-}
-
-void MoverTree::Insert(btCollisionObject* o, Group group) {
-  if (leaves_.count(o)) return;
-  btDbvtVolume box = BoxOf(o);
+void MoverTree::Insert(btCollisionObject* o, Group group, const btVector3& lo, const btVector3& hi) {
+  auto [it, fresh] = leaves_.try_emplace(o);
+  if (!fresh) return;
+  Leaf& leaf = it->second;
+  btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
   box.Expand(btVector3(kLeafMargin, kLeafMargin, kLeafMargin));
-  const int tree = TreeOf(group);
-  leaves_.emplace(o, std::make_pair(tree, trees_[tree].insert(box, o)));
-  NoteOccupancy(tree);
+  leaf.object = o;
+  leaf.lo = lo;
+  leaf.hi = hi;
+  leaf.tree = TreeOf(group);
+  leaf.node = trees_[leaf.tree].insert(box, &leaf);
+  NoteOccupancy(leaf.tree);
 }
 
 void MoverTree::Remove(btCollisionObject* o) {
   auto it = leaves_.find(o);
   if (it == leaves_.end()) return;
-  const int tree = it->second.first;
-  trees_[tree].remove(it->second.second);
+  const int tree = it->second.tree;
+  trees_[tree].remove(it->second.node);
   leaves_.erase(it);
   NoteOccupancy(tree);
 }
@@ -39,11 +37,14 @@ void MoverTree::NoteOccupancy(int tree) {
   bits = trees_[tree].m_root ? bits | bit : bits & ~bit;
 }
 
-void MoverTree::Update(btCollisionObject* o) {
+void MoverTree::Update(btCollisionObject* o, const btVector3& lo, const btVector3& hi) {
   auto it = leaves_.find(o);
   if (it == leaves_.end()) return;
-  btDbvtVolume box = BoxOf(o);
-  trees_[it->second.first].update(it->second.second, box, kLeafMargin);  // re-inserts only when the box left the leaf
+  Leaf& leaf = it->second;
+  leaf.lo = lo;
+  leaf.hi = hi;
+  btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  trees_[leaf.tree].update(leaf.node, box, kLeafMargin);  // re-inserts only when the box left the leaf
 }
 
 }  // namespace engine::physics_detail

@@ -9,7 +9,8 @@
 // bullets without looking at them); a body goes in the tree of its colliders' layer, and bodies
 // whose colliders are on several layers share one more tree. The
 // trees keep slightly enlarged boxes, so an object that moves a little does not touch them at
-// all; callers test the exact box of each candidate.
+// all; each leaf also keeps the object's exact box, which the walks hand to the caller (objects
+// that Bullet is not told about have no broadphase box to read).
 #include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
@@ -38,21 +39,21 @@ class MoverTree {
   MoverTree(const MoverTree&) = delete;
   MoverTree& operator=(const MoverTree&) = delete;
 
-  /// Adds the object with its current broadphase box (no-op when it is already in).
-  void Insert(btCollisionObject* o, Group group);
+  /// Adds the object with its box lo..hi (no-op when it is already in).
+  void Insert(btCollisionObject* o, Group group, const btVector3& lo, const btVector3& hi);
   void Remove(btCollisionObject* o);
-  /// Follows the object's current broadphase box; cheap while the box stays inside its leaf.
-  void Update(btCollisionObject* o);
+  /// Follows the object's new box; cheap while the box stays inside its leaf.
+  void Update(btCollisionObject* o, const btVector3& lo, const btVector3& hi);
   bool Contains(const btCollisionObject* o) const { return leaves_.count(o) > 0; }
   std::size_t size() const { return leaves_.size(); }
 
-  /// Calls visit(object) for the movers of the `layers` (triggers only when `triggers`), and every
-  /// body, whose leaf the ray from `from` along unit `dir` reaches within `limit`, nearer leaves
-  /// first; `limit` may shrink during the walk and prunes what lies beyond it.
+  /// Calls visit(object, lo, hi) (its exact box) for the movers of the `layers` (triggers only when
+  /// `triggers`), and every body, whose leaf the ray from `from` along unit `dir` reaches within
+  /// `limit`, nearer leaves first; `limit` may shrink during the walk and prunes what lies beyond it.
   template <class Visit>
   void WalkRay(const btVector3& from, const btVector3& dir, const float& limit, uint32_t layers, bool triggers,
                Visit&& visit) const;
-  /// Calls visit(object) for the movers of the `layers` (and every body) whose leaf overlaps lo..hi.
+  /// Calls visit(object, lo, hi) for the movers of the `layers` (and every body) whose leaf overlaps lo..hi.
   template <class Visit>
   void WalkBox(const btVector3& lo, const btVector3& hi, uint32_t layers, bool triggers, Visit&& visit) const;
 
@@ -70,11 +71,17 @@ class MoverTree {
   }
   /// Keeps the bits of the layers with non-empty trees in step with tree `tree`.
   void NoteOccupancy(int tree);
-  static btDbvtVolume BoxOf(const btCollisionObject* o);
+  /// What a tree leaf points at.
+  struct Leaf {
+    btCollisionObject* object;
+    btVector3 lo, hi;  // the object's exact box
+    int tree;
+    btDbvtNode* node;
+  };
 
   btDbvt trees_[kBodyTree + 1];
   uint32_t solidLayers_ = 0, triggerLayers_ = 0;  // layers whose tree holds something
-  std::unordered_map<const btCollisionObject*, std::pair<int, btDbvtNode*>> leaves_;  // tree, leaf
+  std::unordered_map<const btCollisionObject*, Leaf> leaves_;  // node-based: a leaf's address stays
   // Scratch for the walks (the world runs on one thread): nodes with their entry distance.
   mutable std::vector<std::pair<const btDbvtNode*, float>> rayStack_;
   mutable std::vector<const btDbvtNode*> boxStack_;
@@ -96,7 +103,8 @@ void MoverTree::WalkRay(const btVector3& from, const btVector3& dir, const float
       rayStack_.pop_back();
       if (enter > limit) continue;  // a hit found meanwhile is nearer
       if (node->isleaf()) {
-        visit(static_cast<btCollisionObject*>(node->data));
+        const Leaf& leaf = *static_cast<const Leaf*>(node->data);
+        visit(leaf.object, leaf.lo, leaf.hi);
         continue;
       }
       const btDbvtNode* a = node->childs[0];
@@ -125,7 +133,8 @@ void MoverTree::WalkBox(const btVector3& lo, const btVector3& hi, uint32_t layer
       boxStack_.pop_back();
       if (!BoxesOverlap(lo, hi, node->volume.Mins(), node->volume.Maxs())) continue;
       if (node->isleaf()) {
-        visit(static_cast<btCollisionObject*>(node->data));
+        const Leaf& leaf = *static_cast<const Leaf*>(node->data);
+        visit(leaf.object, leaf.lo, leaf.hi);
       } else {
         boxStack_.push_back(node->childs[0]);
         boxStack_.push_back(node->childs[1]);

@@ -314,6 +314,19 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Ve
   OverlapCollector start(*this, &probe);
   start.filter.triggers = true;
   world_->contactTest(&probe, start);
+  // The triggers that move with bodies are not in Bullet's world: a cast that sees triggers tests
+  // those along its path one by one.
+  std::vector<btCollisionObject*> bodyTriggers;
+  if (triggers) {
+    const btVector3 a = ToBt(origin), b = ToBt(origin + d * length), r(radius, radius, radius);
+    btVector3 lo = a, hi = a;
+    lo.setMin(b);
+    hi.setMax(b);
+    index_->ForEachBoxCandidate(lo - r, hi + r, mask, true, [&](const btCollisionObject* o) {
+      if (!o->getBroadphaseHandle()) bodyTriggers.push_back(const_cast<btCollisionObject*>(o));
+    });
+    for (btCollisionObject* o : bodyTriggers) world_->contactPairTest(&probe, o, start);
+  }
 
   SweepCollector cb(*this, ToBt(d));
   cb.filter.mask = mask;
@@ -323,6 +336,11 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Ve
   btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   btTransform to(btQuaternion::getIdentity(), ToBt(origin + d * length));
   world_->convexSweepTest(&sphere, from, to, cb, 0);
+  for (btCollisionObject* o : bodyTriggers) {
+    const Entry* e = EntryOf(o);
+    if (!e || !cb.filter.MayHold(*e)) continue;
+    btCollisionWorld::objectQuerySingle(&sphere, from, to, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0);
+  }
   if (!cb.hit) return std::nullopt;
   RayHitRaw raw{cb.hit, cb.m_closestHitFraction * length, FromBt(cb.point), FromBt(cb.normal)};
   return MakeHit(raw);

@@ -6,7 +6,8 @@
 // Bullet objects:
 //   - a collider without a rigidbody: its own static btCollisionObject (moved when its transform is);
 //   - a solid collider under a rigidbody: one child of that body's compound shape;
-//   - a trigger under a rigidbody: its own no-response object that follows the body;
+//   - a trigger under a rigidbody: its own no-response object that follows the body (kept out of
+//     Bullet's world: the spatial index finds its pairs);
 //   - a character mover: its own kinematic capsule object, moved by Move.
 #include <btBulletDynamicsCommon.h>
 
@@ -81,6 +82,7 @@ struct ColliderState {
   int gridX0 = -1, gridZ0 = 0, gridX1 = 0, gridZ1 = 0;
   uint32_t queryMark = 0;  // the last query that looked at it
   int pairs = 0;           // trigger and touching pairs it is in (ContactEvents keeps it)
+  int bodyTriggerSlot = -1;  // a trigger moving with a body: its place in the spatial index's list
 };
 
 struct BodyState {

@@ -16,21 +16,50 @@ struct WakeCallback : btBroadphaseAabbCallback {
 
 }  // namespace
 
+void SpatialIndex::BoxOf(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
+  if (const btBroadphaseProxy* p = o.getBroadphaseHandle()) {
+    lo = p->m_aabbMin;
+    hi = p->m_aabbMax;
+    return;
+  }
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  const btVector3 grow(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  lo -= grow;
+  hi += grow;
+}
+
 void SpatialIndex::AddOwnObject(ColliderState& s) {
   btCollisionObject& o = *s.object;
-  world_.addCollisionObject(&o, kAllGroups, kAllGroups);
+  if (OutsideBullet(s)) {
+    s.bodyTriggerSlot = static_cast<int>(bodyTriggers_.size());
+    bodyTriggers_.push_back(&s);
+  } else {
+    world_.addCollisionObject(&o, kAllGroups, kAllGroups);
+  }
   if (s.entry.kind == Entry::kStatic) {
     btVector3 lo, hi;
     s.shape->getAabb(o.getWorldTransform(), lo, hi);
     grid_.Insert(&s, lo, hi);
     WakeAround(lo, hi);  // a sleeping body it appears in or under takes notice
   } else {
-    movers_.Insert(&o, {s.layer, s.trigger, false});
+    btVector3 lo, hi;
+    BoxOf(o, lo, hi);
+    movers_.Insert(&o, {s.layer, s.trigger, false}, lo, hi);
   }
 }
 
 void SpatialIndex::RemoveOwnObject(ColliderState& s) {
   btCollisionObject& o = *s.object;
+  if (s.bodyTriggerSlot >= 0) {
+    // The last one takes its place.
+    const int slot = s.bodyTriggerSlot;
+    bodyTriggers_[slot] = bodyTriggers_.back();
+    bodyTriggers_[slot]->bodyTriggerSlot = slot;
+    bodyTriggers_.pop_back();
+    s.bodyTriggerSlot = -1;
+    movers_.Remove(&o);
+    return;  // a trigger holds nothing up: no one to wake
+  }
   btVector3 lo, hi;
   o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
   world_.removeCollisionObject(&o);
@@ -44,7 +73,11 @@ void SpatialIndex::AddBody(btRigidBody& body, const MoverTree::Group* group, boo
     world_.addRigidBody(&body, kAllGroups, kAllGroups);
     if (!body.isStaticOrKinematicObject()) ++dynamicBodies_;
   }
-  if (group) movers_.Insert(&body, *group);
+  if (group) {
+    btVector3 lo, hi;
+    BoxOf(body, lo, hi);
+    movers_.Insert(&body, *group, lo, hi);
+  }
 }
 
 void SpatialIndex::RemoveBody(btRigidBody& body) {

@@ -10,6 +10,10 @@
 //   The mover trees (MoverTree): everything that is not static, one tree per layer and trigger
 //     flag. Answers the same queries for the moving part, skipping the layers a query is blind to.
 //
+// A trigger that moves with a rigid body (a flying bullet's, by the thousand) is not told to Bullet
+// at all: moving an object through Bullet's broadphase every step cost more than everything else
+// a bullet does. It lives in the mover trees only, which also find its pairs (ForEachTriggerPair).
+//
 // The world calls Add* when an object joins Bullet's world, Moved* after it set a new pose, and
 // Remove* before it leaves; after each simulation step, AfterSimulation follows the bodies Bullet
 // moved. Nothing else touches the three.
@@ -41,13 +45,19 @@ class SpatialIndex {
   void RemoveBody(btRigidBody& body);
   /// After a moving object's pose changed: its broadphase box and its tree leaf follow.
   void Moved(btCollisionObject& o) {
+    btVector3 lo, hi;
     if (o.getBroadphaseHandle()) world_.updateSingleAabb(&o);
-    movers_.Update(&o);
+    BoxOf(o, lo, hi);
+    movers_.Update(&o, lo, hi);
   }
   /// Puts a static collider's object at `pose`, waking what it leaves and what it comes to.
   void MoveStatic(ColliderState& s, const btTransform& pose);
   /// After a simulation step: the leaves of the active dynamic bodies follow them.
-  void AfterSimulation(btRigidBody& body) { movers_.Update(&body); }
+  void AfterSimulation(btRigidBody& body) {
+    btVector3 lo, hi;
+    BoxOf(body, lo, hi);
+    movers_.Update(&body, lo, hi);
+  }
   /// Removes and adds the object again, so that the broadphase asks the pair rules afresh.
   void Refilter(btCollisionObject& o);
   /// Wakes the dynamic bodies whose box overlaps lo..hi (grown by a few centimetres).
@@ -63,17 +73,31 @@ class SpatialIndex {
   template <class Visit>
   void ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, LayerMask mask, bool triggers, Visit&& visit);
 
+  /// Calls visit(trigger, object) for every object whose box overlaps the box of a trigger that
+  /// moves with a body (those are not in Bullet's broadphase): static colliders from the grid,
+  /// moving ones from the trees. A pair of two such triggers is visited once.
+  template <class Visit>
+  void ForEachTriggerPair(Visit&& visit);
+
   /// Objects known to each index (tests check that they agree and that removals leave nothing).
   std::size_t staticCount() const { return grid_.size(); }
   std::size_t moverCount() const { return movers_.size(); }
   int bulletCount() const { return world_.getNumCollisionObjects(); }
+  std::size_t bodyTriggerCount() const { return bodyTriggers_.size(); }
+
+  /// The box an object has in the indexes: Bullet's broadphase box when Bullet knows it, else the
+  /// box Bullet would give it (its shape's, grown by the contact threshold).
+  static void BoxOf(const btCollisionObject& o, btVector3& lo, btVector3& hi);
 
  private:
+  static bool OutsideBullet(const ColliderState& s) { return s.entry.kind == Entry::kAttachedTrigger; }
+
   btDiscreteDynamicsWorld& world_;
   QueryGrid grid_;
   MoverTree movers_;
   uint32_t queryStamp_ = 0;
   int dynamicBodies_ = 0;  // non-kinematic bodies in Bullet's world: the only ones WakeAround can wake
+  std::vector<ColliderState*> bodyTriggers_;  // the triggers outside Bullet; each knows its place
 };
 
 template <class Visit>
@@ -83,10 +107,10 @@ void SpatialIndex::ForEachRayCandidate(const btVector3& from, const btVector3& d
   const uint32_t stamp = ++queryStamp_;
   grid_.WalkRay(from, dir, limit, stamp, [&](ColliderState* c) { visit(c->object.get()); });
   const btVector3 inv = InverseDirection(dir);
-  movers_.WalkRay(from, dir, limit, mask.bits, triggers, [&](btCollisionObject* o) {
-    const btBroadphaseProxy* p = o->getBroadphaseHandle();
-    if (EnterBox(p->m_aabbMin, p->m_aabbMax, from, inv, limit) >= 0) visit(o);
-  });
+  movers_.WalkRay(from, dir, limit, mask.bits, triggers,
+                  [&](btCollisionObject* o, const btVector3& oLo, const btVector3& oHi) {
+                    if (EnterBox(oLo, oHi, from, inv, limit) >= 0) visit(o);
+                  });
 }
 
 template <class Visit>
@@ -95,10 +119,29 @@ void SpatialIndex::ForEachBoxCandidate(const btVector3& lo, const btVector3& hi,
   grid_.RebuildIfStale();
   const uint32_t stamp = ++queryStamp_;
   grid_.WalkBox(lo, hi, stamp, [&](ColliderState* c) { visit(c->object.get()); });
-  movers_.WalkBox(lo, hi, mask.bits, triggers, [&](btCollisionObject* o) {
-    const btBroadphaseProxy* p = o->getBroadphaseHandle();
-    if (BoxesOverlap(lo, hi, p->m_aabbMin, p->m_aabbMax)) visit(o);
+  movers_.WalkBox(lo, hi, mask.bits, triggers, [&](btCollisionObject* o, const btVector3& oLo, const btVector3& oHi) {
+    if (BoxesOverlap(lo, hi, oLo, oHi)) visit(o);
   });
+}
+
+template <class Visit>
+void SpatialIndex::ForEachTriggerPair(Visit&& visit) {
+  grid_.RebuildIfStale();
+  for (ColliderState* t : bodyTriggers_) {
+    btCollisionObject* self = t->object.get();
+    btVector3 lo, hi;
+    BoxOf(*self, lo, hi);
+    const uint32_t stamp = ++queryStamp_;
+    grid_.WalkBox(lo, hi, stamp, [&](ColliderState* c) { visit(*t, *c->object); });
+    movers_.WalkBox(lo, hi, LayerMask::All().bits, true,
+                    [&](btCollisionObject* o, const btVector3& oLo, const btVector3& oHi) {
+                      if (o == self || !BoxesOverlap(lo, hi, oLo, oHi)) return;
+                      const Entry* e = EntryOf(o);
+                      // Two triggers outside Bullet: the one created first visits the pair.
+                      if (e && e->kind == Entry::kAttachedTrigger && e->collider->serial < t->serial) return;
+                      visit(*t, *o);
+                    });
+  }
 }
 
 }  // namespace engine::physics_detail

@@ -49,6 +49,7 @@ Census PhysicsWorld::TakeCensus() const {
           world_->movingBodyCount(),
           pairCache_->getNumOverlappingPairs(),
           pairCache_->proxiesWithPairs(),
+          index_->bodyTriggerCount(),
           events_.triggerPairCount(),
           events_.touchingCount()};
 }
@@ -62,7 +63,7 @@ PhysicsWorld::~PhysicsWorld() {
   }
   for (auto& s : colliders_) {
     if (s->collider) s->collider->state_ = nullptr;
-    if (s->object && s->inWorld) world_->removeCollisionObject(s->object.get());
+    if (s->object && s->inWorld && s->object->getBroadphaseHandle()) world_->removeCollisionObject(s->object.get());
   }
   for (auto& w : wheels_) {
     if (w->wheel) w->wheel->state_ = nullptr;
@@ -93,11 +94,14 @@ void PhysicsWorld::FixedStep(float step) {
     for (auto& b : bodies_) {
       if (b->vehicle && b->inWorld) b->vehicle->vehicle->updateVehicle(dt);
     }
+    // The triggers outside Bullet are tested where Bullet tests everything else: at the poses
+    // the last sub-step starts from.
+    if (i == n - 1) FindBodyTriggerPairs(bodyTriggerPairs_);
     world_->stepSimulation(dt, 0, dt);
     BodiesMoved();  // wheel rays of the next sub-step see where the bodies went
   }
   WriteBack();
-  events_.CollectAndDeliver(*dispatcher_);
+  events_.CollectAndDeliver(*dispatcher_, bodyTriggerPairs_);
   events_.DrainPendingExits();
 }
 
@@ -149,6 +153,7 @@ void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   btCollisionObject* oa = a.state_ ? ObjectOf(*a.state_) : nullptr;
   btCollisionObject* ob = b.state_ ? ObjectOf(*b.state_) : nullptr;
   if (!oa || !ob) return;
+  if (!oa->getBroadphaseHandle() || !ob->getBroadphaseHandle()) return;  // a body's trigger: its pairs follow the rules each step
   if (ignore) {
     world_->getPairCache()->removeOverlappingPair(oa->getBroadphaseHandle(), ob->getBroadphaseHandle(), dispatcher_.get());
   } else {

@@ -155,6 +155,8 @@ class PhysicsWorld : public System {
   float QueryLength(Vec3 origin, float maxDistance) const;
   /// After a simulation step: the leaves of the bodies it moved follow them.
   void BodiesMoved();
+  /// The colliders that the triggers outside Bullet's world touch now (trigger_pairs.cpp).
+  void FindBodyTriggerPairs(std::vector<std::pair<ColliderState*, ColliderState*>>& out);
   RaycastHit MakeHit(const RayHitRaw& raw) const;
 
   // Character mover.
@@ -185,6 +187,7 @@ class PhysicsWorld : public System {
   uint64_t wheelSerial_ = 0;
   std::unique_ptr<SpatialIndex> index_;  // where the objects are, for Bullet and the queries
   std::vector<RayHitRaw> rayScratch_;
+  std::vector<std::pair<ColliderState*, ColliderState*>> bodyTriggerPairs_;  // of the last step
 };
 
 }  // namespace engine::physics_detail

@@ -16,8 +16,9 @@ namespace {
 using engine::Vec3;
 namespace Physics = engine::Physics;
 
-enum class Kind { Static, Kinematic, Dynamic, Trigger, Mover };
-const char* const kKindNames[] = {"static", "kinematic", "dynamic", "trigger", "mover"};
+// BodyTrigger: a trigger on a kinematic body (as a flying bullet's), which Bullet's world does not hold.
+enum class Kind { Static, Kinematic, Dynamic, Trigger, Mover, BodyTrigger };
+const char* const kKindNames[] = {"static", "kinematic", "dynamic", "trigger", "mover", "bodytrigger"};
 
 /// One collider as the reference sees it: an axis-aligned box, or an upright capsule (a mover).
 struct Shape {
@@ -26,7 +27,7 @@ struct Shape {
   Vec3 centre, half;       // box: centre and half extents; capsule: centre, (radius, half height, -)
   bool present = true;
 
-  bool trigger() const { return kind == Kind::Trigger; }
+  bool trigger() const { return kind == Kind::Trigger || kind == Kind::BodyTrigger; }
   Vec3 Closest(Vec3 p) const {
     if (kind == Kind::Mover) {
       const float r = half.x, core = half.y - r;
@@ -78,14 +79,22 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
  protected:
   std::mt19937 rng{2024};
   std::vector<Shape> shapes;
+  // The body triggers have their own list and random numbers, so that the other shapes and the
+  // queries are the same with them as without.
+  std::mt19937 bodyTriggerRng{7};
+  std::vector<Shape> bodyTriggers;
 
   float Uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
+  float Uniform(Kind kind, float a, float b) {
+    return std::uniform_real_distribution<float>(a, b)(kind == Kind::BodyTrigger ? bodyTriggerRng : rng);
+  }
 
   void Add(Kind kind) {
     Shape s;
     s.kind = kind;
-    s.centre = {Uniform(-30, 30), Uniform(0.5f, 4), Uniform(-30, 30)};
-    auto* o = rt().CreateObject(std::string(kKindNames[static_cast<int>(kind)]) + std::to_string(shapes.size()));
+    std::vector<Shape>& list = kind == Kind::BodyTrigger ? bodyTriggers : shapes;
+    s.centre = {Uniform(kind, -30, 30), Uniform(kind, 0.5f, 4), Uniform(kind, -30, 30)};
+    auto* o = rt().CreateObject(std::string(kKindNames[static_cast<int>(kind)]) + std::to_string(list.size()));
     o->transform().SetPosition(s.centre);
     if (kind == Kind::Mover) {
       auto* cc = o->AddComponent<engine::CharacterController>();
@@ -94,13 +103,13 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
       cc->center = {};
       s.half = {cc->radius, cc->height / 2, 0};
     } else {
-      const Vec3 size{Uniform(0.5f, 4), Uniform(0.5f, 3), Uniform(0.5f, 4)};
+      const Vec3 size{Uniform(kind, 0.5f, 4), Uniform(kind, 0.5f, 3), Uniform(kind, 0.5f, 4)};
       auto* box = o->AddComponent<engine::BoxCollider>();
       box->SetSize(size);
-      if (kind == Kind::Trigger) box->SetIsTrigger(true);
-      if (kind == Kind::Kinematic || kind == Kind::Dynamic) {
+      if (kind == Kind::Trigger || kind == Kind::BodyTrigger) box->SetIsTrigger(true);
+      if (kind == Kind::Kinematic || kind == Kind::Dynamic || kind == Kind::BodyTrigger) {
         auto* rb = o->AddComponent<engine::Rigidbody>();
-        rb->SetIsKinematic(kind == Kind::Kinematic);
+        rb->SetIsKinematic(kind != Kind::Dynamic);
         if (kind == Kind::Dynamic) {  // held in place, so that the reference knows where it is
           rb->SetUseGravity(false);
           rb->SetConstraints(engine::RigidbodyConstraints::FreezeAll);
@@ -109,11 +118,11 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
       s.half = size * 0.5f;
     }
     s.object = o;
-    shapes.push_back(s);
+    list.push_back(s);
   }
 
   void Move(Shape& s) {
-    s.centre = {Uniform(-30, 30), Uniform(0.5f, 4), Uniform(-30, 30)};
+    s.centre = {Uniform(s.kind, -30, 30), Uniform(s.kind, 0.5f, 4), Uniform(s.kind, -30, 30)};
     s.object->transform().SetPosition(s.centre);
   }
 
@@ -123,9 +132,26 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
     s.present = false;
   }
 
+  /// Adds `n` of each kind (a body trigger with each round).
+  template <std::size_t N>
+  void Add(int n, const Kind (&kinds)[N]) {
+    for (int i = 0; i < n; ++i) {
+      for (Kind k : kinds) Add(k);
+      Add(Kind::BodyTrigger);
+    }
+  }
+
+  /// Calls fn on every `step`-th shape from `first`, of each list.
+  void Each(std::size_t first, std::size_t step, const std::function<void(Shape&)>& fn) {
+    for (std::size_t i = first; i < shapes.size(); i += step) fn(shapes[i]);
+    for (std::size_t i = first; i < bodyTriggers.size(); i += step) fn(bodyTriggers[i]);
+  }
+
   /// Every query kind from random places against the reference; returns a description of the first
   /// disagreement, or "" when all agree.
   std::string Check(int queries) {
+    std::vector<Shape> every = shapes;
+    every.insert(every.end(), bodyTriggers.begin(), bodyTriggers.end());
     for (int q = 0; q < queries; ++q) {
       const Vec3 o{Uniform(-35, 35), Uniform(0, 5), Uniform(-35, 35)};
       const float a = Uniform(0, 2 * engine::kPi);
@@ -136,7 +162,7 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
         float best = length + 1;
         std::string bestName;
         std::vector<std::pair<float, std::string>> all;
-        for (const Shape& s : shapes) {
+        for (const Shape& s : every) {
           if (!s.present || (s.trigger() && !triggers)) continue;
           const float t = SweepTo(s, o, d, length, 0);
           if (t < 0) continue;
@@ -170,7 +196,7 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
       const float radius = Uniform(0.2f, 1);
       std::vector<std::pair<float, std::string>> sweeps;
       bool grazesAtStart = false;
-      for (const Shape& s : shapes) {
+      for (const Shape& s : every) {
         if (!s.present || s.trigger()) continue;
         const float gap = s.DistanceTo(o) - radius;
         grazesAtStart |= std::fabs(gap) < 0.1f;
@@ -184,7 +210,7 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
         // A cast that only grazes a shape may still find it at Bullet's margins.
         if (cast && cast->distance < length - 0.1f) {
           const Shape* other = nullptr;
-          for (const Shape& s : shapes) {
+          for (const Shape& s : every) {
             if (s.object->name() == cast->object->name()) other = &s;
           }
           if (!other || other->DistanceTo(o + d * cast->distance) > radius + 0.05f) {
@@ -201,7 +227,7 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
       // Overlap: every collider within the radius, leaving out those at the very edge.
       const float overlapRadius = Uniform(0.5f, 6);
       std::set<std::string> expected, edge;
-      for (const Shape& s : shapes) {
+      for (const Shape& s : every) {
         if (!s.present || s.trigger()) continue;
         const float gap = s.DistanceTo(o) - overlapRadius;
         if (std::fabs(gap) < 2e-3f) edge.insert(s.object->name());
@@ -225,13 +251,13 @@ TEST_F(SpatialIndexTable, EveryQueryAgreesWithTheShapesAsCollidersComeMoveAndGo)
     std::function<void()> apply;
   };
   const Stage stages[] = {
-      {"a few of each kind", [&] { for (int i = 0; i < 4; ++i) for (Kind k : kinds) Add(k); }},
-      {"many of each kind", [&] { for (int i = 0; i < 60; ++i) for (Kind k : kinds) Add(k); }},
-      {"a third moved", [&] { for (std::size_t i = 0; i < shapes.size(); i += 3) Move(shapes[i]); }},
-      {"a quarter deactivated", [&] { for (std::size_t i = 1; i < shapes.size(); i += 4) Remove(shapes[i], false); }},
-      {"a quarter destroyed", [&] { for (std::size_t i = 2; i < shapes.size(); i += 4) Remove(shapes[i], true); }},
-      {"more added among the gaps", [&] { for (int i = 0; i < 20; ++i) for (Kind k : kinds) Add(k); }},
-      {"the rest moved", [&] { for (Shape& s : shapes) if (s.present) Move(s); }},
+      {"a few of each kind", [&] { Add(4, kinds); }},
+      {"many of each kind", [&] { Add(60, kinds); }},
+      {"a third moved", [&] { Each(0, 3, [&](Shape& s) { Move(s); }); }},
+      {"a quarter deactivated", [&] { Each(1, 4, [&](Shape& s) { Remove(s, false); }); }},
+      {"a quarter destroyed", [&] { Each(2, 4, [&](Shape& s) { Remove(s, true); }); }},
+      {"more added among the gaps", [&] { Add(20, kinds); }},
+      {"the rest moved", [&] { Each(0, 1, [&](Shape& s) { if (s.present) Move(s); }); }},
   };
   for (const Stage& stage : stages) {
     stage.apply();
@@ -248,14 +274,17 @@ TEST_F(SpatialIndexTable, ChurnOfTenThousandCollidersLeavesEveryIndexEmpty) {
   Load(R"({"objects": [
     {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [80, 1, 80]}]}]})");
   std::vector<std::pair<int, engine::SceneObject*>> alive;  // frame of birth, object
-  std::size_t most = 0;
+  std::size_t most = 0, mostBodyTriggers = 0;
   for (int frame = 0; frame < 1000; ++frame) {
     for (int i = 0; i < 10; ++i) {
       auto* o = rt().CreateObject("C");
       o->transform().SetPosition({Uniform(-20, 20), Uniform(0.3f, 3), Uniform(-20, 20)});
       switch ((frame * 10 + i) % 5) {
         case 0: o->AddComponent<engine::BoxCollider>(); break;
-        case 1: o->AddComponent<engine::SphereCollider>()->SetIsTrigger(true); break;
+        case 1:  // every other one moves with a kinematic body, as a flying bullet's does
+          o->AddComponent<engine::SphereCollider>()->SetIsTrigger(true);
+          if (frame % 2) o->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+          break;
         case 2:
           o->AddComponent<engine::BoxCollider>();
           o->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
@@ -275,7 +304,9 @@ TEST_F(SpatialIndexTable, ChurnOfTenThousandCollidersLeavesEveryIndexEmpty) {
     rt().Step(1.0f / 60);
     const auto census = engine::physics_detail::TakeCensus();
     most = std::max(most, census.touchingPairs + census.triggerPairs);
+    mostBodyTriggers = std::max(mostBodyTriggers, census.bodyTriggers);
   }
+  EXPECT_GT(mostBodyTriggers, 0u) << "triggers moving with bodies came and went";
   EXPECT_GT(most, 0u) << "the churn made contacts and overlaps, so the pair tables were used";
   for (auto& [born, o] : alive) rt().Destroy(o);
   rt().Destroy(Find("Ground"));
@@ -292,6 +323,7 @@ TEST_F(SpatialIndexTable, ChurnOfTenThousandCollidersLeavesEveryIndexEmpty) {
   EXPECT_EQ(census.bulletMovingBodies, 0);
   EXPECT_EQ(census.bulletPairs, 0);
   EXPECT_EQ(census.proxiesWithPairs, 0u);
+  EXPECT_EQ(census.bodyTriggers, 0u);
   EXPECT_EQ(census.triggerPairs, 0u);
   EXPECT_EQ(census.touchingPairs, 0u);
   EXPECT_EQ(PhysicsErrors(), 0u);
