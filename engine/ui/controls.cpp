@@ -104,11 +104,19 @@ KORVATH_REGISTER(Selectable) {
 }
 
 void Selectable::Click(const std::function<void()>& calls) {
+  // The calls may destroy this control (a button that loads another scene), so what the click
+  // sound needs is copied before they run.
+  const std::string sound = clickSound;
+  if (sound.empty()) {
+    calls();
+    return;
+  }
+  const std::string source = object().Path();
   AudioSystem& audio = AudioSystem::Get();
   const VoiceId before = audio.lastVoiceId();
   calls();
-  if (clickSound.empty() || audio.lastVoiceId() != before) return;
-  if (AudioClipRef clip = audio.clips().Find(clickSound)) audio.PlayUnattached(clip, 1.0f, object().Path());
+  if (audio.lastVoiceId() != before) return;
+  if (AudioClipRef clip = audio.clips().Find(sound)) audio.PlayUnattached(clip, 1.0f, source);
 }
 
 KORVATH_REGISTER(Button) {
