@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/korvath/run_report.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/prefs.h"

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/korvath/run_report.h"
 #include "engine/core/runtime.h"
 #include "game/props/mg_maze_generator.h"

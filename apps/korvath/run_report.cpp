@@ -6,6 +6,8 @@
 #include <exception>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/float_chars.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/log.h"

@@ -5,6 +5,8 @@
 // attacked, threw).
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/korvath/autoplay.h"
 #include "apps/korvath/run_report.h"
 #include "engine/camera/camera.h"

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/korvath/run_report.h"
 #include "engine/core/runtime.h"
 #include "game/enemies/enemy_behaviour.h"

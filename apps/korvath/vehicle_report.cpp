@@ -2,6 +2,8 @@
 // exploded during the run.
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/korvath/run_report.h"
 #include "game/player/grenade.h"
 #include "game/vehicles/vehicle.h"

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/core/scene_data.h"
+#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 
 namespace engine {

@@ -4,7 +4,6 @@
 // every Animator that runs it. Names are resolved to indices while parsing, so the frame loop does
 // no text lookups except for the Set/Get calls of game code.
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
 #include <vector>

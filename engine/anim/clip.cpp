@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/runtime.h"
+#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
 
@@ -65,7 +66,8 @@ const char* WrapModeName(WrapMode mode) {
   return "once";
 }
 
-bool ReadOpArg(const json& v, OpArg& out) {
+bool ReadOpArg(const SceneValue& value, OpArg& out) {
+  const nlohmann::json& v = Json(value);
   if (v.is_null()) out = std::monostate{};
   else if (v.is_boolean()) out = v.get<bool>();
   else if (v.is_number_integer()) out = v.get<int>();
@@ -75,7 +77,8 @@ bool ReadOpArg(const json& v, OpArg& out) {
   return true;
 }
 
-std::vector<AnimationEvent> ReadEvents(const json& v, const std::string& where) {
+std::vector<AnimationEvent> ReadEvents(const SceneValue& value, const std::string& where) {
+  const nlohmann::json& v = Json(value);
   std::vector<AnimationEvent> out;
   if (!v.is_array()) {
     log::Error(where + ": events must be a list of {\"time\", \"function\"}; none were read.");
@@ -232,7 +235,8 @@ void ReadBoneCurves(const json& v, const std::string& at, std::vector<BoneCurve>
 
 }  // namespace
 
-bool ReadClipDef(const json& v, const std::string& where, ClipDef& out) {
+bool ReadClipDef(const SceneValue& value, const std::string& where, ClipDef& out) {
+  const nlohmann::json& v = Json(value);
   if (!v.is_object() || !v.contains("name") || !v["name"].is_string() || v["name"].get<std::string>().empty()) {
     log::Error(where + ": a clip needs a \"name\" text; it is skipped.");
     return false;

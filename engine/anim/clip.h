@@ -27,7 +27,6 @@
 //   per bone, "rx|ry|rz" are Euler degrees on top of the bone's rest frame and "px|py|pz" metres
 //   added to its rest offset, keyed [seconds, value] and eased between keys (engine/anim/skeleton.h).
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -86,11 +85,11 @@ const char* WrapModeName(WrapMode mode);
 
 /// Reads one clip definition object. Errors are logged as "where: message"; a bad event or curve
 /// is dropped and the rest of the clip is kept. Returns false only when the clip has no name.
-bool ReadClipDef(const nlohmann::json& v, const std::string& where, ClipDef& out);
+bool ReadClipDef(const SceneValue& v, const std::string& where, ClipDef& out);
 /// Reads an "events" list (normalised times). Bad entries are logged and dropped.
-std::vector<AnimationEvent> ReadEvents(const nlohmann::json& v, const std::string& where);
+std::vector<AnimationEvent> ReadEvents(const SceneValue& v, const std::string& where);
 /// Reads an OpArg from JSON: null -> none, bool, integer, number, text.
-bool ReadOpArg(const nlohmann::json& v, OpArg& out);
+bool ReadOpArg(const SceneValue& v, OpArg& out);
 
 /// The clips of data/anim/clips/*.json plus clips added in code. Owned by the animation system.
 class ClipLibrary {

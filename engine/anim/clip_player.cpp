@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/animation_system.h"
+#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 
 namespace engine {
@@ -22,7 +23,8 @@ KORVATH_REGISTER(ClipPlayer) {
       .Op("Stop", &ClipPlayer::StopOp);
 }
 
-void FieldCodec<ClipEntry>::Read(const nlohmann::json& v, ClipEntry& out, LoadContext& ctx) {
+void FieldCodec<ClipEntry>::Read(const SceneValue& value, ClipEntry& out, LoadContext& ctx) {
+  const nlohmann::json& v = Json(value);
   out.def = nullptr;
   if (v.is_string()) {
     const ClipDef* def = AnimationSystem::Get().clips().Find(v.get<std::string>());

@@ -41,8 +41,7 @@ struct ClipEntry {
 
 template <>
 struct FieldCodec<ClipEntry> {
-  static void Read(const nlohmann::json& v, ClipEntry& out, LoadContext& ctx);
-  static nlohmann::json Write(const ClipEntry& e) { return e.def ? nlohmann::json(e.def->name) : nlohmann::json(); }
+  static void Read(const SceneValue& v, ClipEntry& out, LoadContext& ctx);
 };
 
 /// The playback state of one clip of a ClipPlayer.

@@ -9,6 +9,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/sound_synth.h"
 #include "engine/core/math.h"
+#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
 
@@ -16,7 +17,8 @@ namespace engine {
 
 using json = nlohmann::json;
 
-void FieldCodec<AudioClipRef>::Read(const json& v, AudioClipRef& out, LoadContext& ctx) {
+void FieldCodec<AudioClipRef>::Read(const SceneValue& value, AudioClipRef& out, LoadContext& ctx) {
+  const nlohmann::json& v = Json(value);
   out = nullptr;
   if (v.is_null()) return;
   if (!v.is_string()) detail::TypeMismatch(v, "a sound clip name");
@@ -188,6 +190,8 @@ bool SafeName(const std::string& n) {
 
 void AudioClipLibrary::LoadIndex() {
   indexLoaded_ = true;
+  index_ = std::make_shared<SceneDocument>();
+  json& index = index_->json;
   auto path = ContentPath("audio/clips.json");
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
@@ -211,7 +215,7 @@ void AudioClipLibrary::LoadIndex() {
       continue;
     }
     std::string name = e["name"].get<std::string>();
-    if (index_.contains(name)) {
+    if (index.contains(name)) {
       log::Error(at + ": \"" + name + "\" is listed twice; the first entry is kept.");
       continue;
     }
@@ -222,14 +226,15 @@ void AudioClipLibrary::LoadIndex() {
         log::Error(at + " \"" + name + "\": unknown key \"" + it.key() + "\" is ignored.");
       }
     }
-    index_[name] = e;
+    index[name] = e;
   }
 }
 
 AudioClipRef AudioClipLibrary::Load(const std::string& name, std::string& why) {
   if (!indexLoaded_) LoadIndex();
-  if (index_.contains(name)) {
-    const json& e = index_[name];
+  const json& index = index_->json;
+  if (index.contains(name)) {
+    const json& e = index[name];
     std::string at = "audio/clips.json: \"" + name + "\"";
     if (e.contains("file")) {
       std::string file = e["file"].is_string() ? e["file"].get<std::string>() : "";

@@ -14,7 +14,6 @@
 //     file of the same name.
 // Clips are immutable and shared (AudioClipRef); a scene field of that type holds the clip name.
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -38,8 +37,7 @@ using AudioClipRef = std::shared_ptr<const AudioClip>;
 /// a load error naming the file, object and field; the field stays empty.
 template <>
 struct FieldCodec<AudioClipRef> {
-  static void Read(const nlohmann::json& v, AudioClipRef& out, LoadContext& ctx);
-  static nlohmann::json Write(const AudioClipRef& c) { return c ? nlohmann::json(c->name) : nlohmann::json(); }
+  static void Read(const SceneValue& v, AudioClipRef& out, LoadContext& ctx);
 };
 
 namespace audio {
@@ -77,7 +75,7 @@ class AudioClipLibrary {
   void LoadIndex();
 
   bool indexLoaded_ = false;
-  nlohmann::json index_ = nlohmann::json::object();  // name -> entry of clips.json
+  std::shared_ptr<SceneDocument> index_;  // name -> entry of clips.json, made by LoadIndex
   std::vector<AudioClipRef> clips_;
   std::vector<std::string> failed_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/math.h"
+#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 
 namespace engine::audio {
@@ -139,7 +140,8 @@ AudioClip Synthesise(const std::string& name, const SynthRecipe& recipe) {
   return clip;
 }
 
-SynthRecipe ReadSynthRecipe(const json& e, const std::string& at) {
+SynthRecipe ReadSynthRecipe(const SceneValue& entry, const std::string& at) {
+  const json& e = Json(entry);
   SynthRecipe recipe;
   auto number = [&](const json& obj, const char* key, float& out, const std::string& where) {
     if (!obj.contains(key)) return;

@@ -55,6 +55,6 @@ AudioClip Synthesise(const std::string& name, const SynthRecipe& recipe);
 
 /// Reads a description from a clips.json entry; each bad value is one error line that names `at`
 /// and the key, and its default is used.
-SynthRecipe ReadSynthRecipe(const nlohmann::json& entry, const std::string& at);
+SynthRecipe ReadSynthRecipe(const SceneValue& entry, const std::string& at);
 
 }  // namespace engine::audio

@@ -5,12 +5,13 @@
 // name. An unknown name is a logged configuration error, never a guess.
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+#include "engine/core/scene_value.h"
 
 namespace engine {
 
@@ -23,8 +24,7 @@ using OpArg = std::variant<std::monostate, bool, int, float, std::string>;
 struct FieldInfo {
   std::string name;
   /// `owner` points at the Component (for component types) or at the record.
-  std::function<void(void* owner, const nlohmann::json& value, LoadContext& ctx)> read;
-  std::function<nlohmann::json(const void* owner)> write;
+  std::function<void(void* owner, const SceneValue& value, LoadContext& ctx)> read;
 };
 
 struct OpInfo {
@@ -55,7 +55,7 @@ class TypeInfo {
   static void Register(TypeInfo* type);
 };
 
-/// Reads and writes one field type. Specialised below for scalars, texts, vectors, colours,
+/// Reads one field type from scene data. Specialised for scalars, texts, vectors, colours,
 /// rotations, layer masks, handles, templates, lists and records.
 template <class T, class Enable = void>
 struct FieldCodec;
@@ -68,10 +68,9 @@ class RecordBuilder {
   RecordBuilder& Field(std::string name, M S::*member) {
     fields_.push_back(FieldInfo{
         std::move(name),
-        [member](void* owner, const nlohmann::json& v, LoadContext& ctx) {
+        [member](void* owner, const SceneValue& v, LoadContext& ctx) {
           FieldCodec<M>::Read(v, static_cast<S*>(owner)->*member, ctx);
-        },
-        [member](const void* owner) { return FieldCodec<M>::Write(static_cast<const S*>(owner)->*member); }});
+        }});
     return *this;
   }
   std::vector<FieldInfo>& fields() { return fields_; }
@@ -125,13 +124,9 @@ class TypeBuilder {
     static_assert(std::is_base_of_v<C, T>);
     info_.fields.push_back(FieldInfo{
         std::move(name),
-        [member](void* owner, const nlohmann::json& v, LoadContext& ctx) {
+        [member](void* owner, const SceneValue& v, LoadContext& ctx) {
           T* self = static_cast<T*>(static_cast<Component*>(owner));
           FieldCodec<M>::Read(v, self->*member, ctx);
-        },
-        [member](const void* owner) {
-          const T* self = static_cast<const T*>(static_cast<const Component*>(owner));
-          return FieldCodec<M>::Write(self->*member);
         }});
     return *this;
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/core/scene_builder.h"
+#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
 
@@ -63,7 +64,9 @@ void Runtime::Close() {
   r = nullptr;
 }
 
-Runtime::Runtime() = default;
+Runtime::Runtime() : sceneData_(std::make_shared<SceneDocument>()) {}
+
+SceneValue Runtime::activeSceneData() const { return sceneData_->json; }
 
 Runtime::~Runtime() { Shutdown(); }
 
@@ -300,6 +303,14 @@ SceneObject* Runtime::Instantiate(const Template& t, Transform* parent) {
     return nullptr;
   }
   return SceneBuilder::Instantiate(*this, t, nullptr, nullptr, parent);
+}
+
+SceneObject* Runtime::Instantiate(const Template& t, Vec3 position) {
+  if (!t) {
+    log::Error("Runtime: Instantiate was given an empty template.");
+    return nullptr;
+  }
+  return SceneBuilder::Instantiate(*this, t, &position, nullptr, nullptr);
 }
 
 void Runtime::Destroy(Object* object, float delay) {
@@ -612,9 +623,9 @@ bool Runtime::LoadScene(int index) {
     return true;
   }
   std::string file = SceneFile(list[index]);
-  nlohmann::json scene;
+  SceneDocument scene;
   try {
-    scene = ParseSceneJson(ReadFile(file));
+    scene.json = ParseSceneJson(ReadFile(file));
   } catch (const std::exception& e) {
     log::Error("Runtime: cannot load scene \"" + list[index] + "\": " + e.what());
     return false;
@@ -660,7 +671,8 @@ void Runtime::PollAsyncLoad() {
       return;
     case 1:  // parse it
       try {
-        load.scene_ = ParseSceneJson(load.text_);
+        load.scene_ = std::make_shared<SceneDocument>();
+        load.scene_->json = ParseSceneJson(load.text_);
       } catch (const std::exception& e) {
         load.text_.clear();
         fail(file + " is not valid JSON or is nested too deep: " + e.what());
@@ -676,7 +688,7 @@ void Runtime::PollAsyncLoad() {
       return;
     default:
       if (!load.allow_) return;
-      ActivateScene(load.name_, load.index_, load.scene_, file);
+      ActivateScene(load.name_, load.index_, *load.scene_, file);
       load.scene_ = nullptr;
       load.progress_ = 1.0f;
       load.done_ = true;
@@ -685,17 +697,18 @@ void Runtime::PollAsyncLoad() {
 }
 
 bool Runtime::LoadSceneFromText(const std::string& text, const std::string& file) {
-  nlohmann::json scene;
+  SceneDocument scene;
   bool parsed = true;
   try {
-    scene = ParseSceneJson(text);
+    scene.json = ParseSceneJson(text);
   } catch (const std::exception& e) {
     log::Error(file + ": the scene file is not valid JSON or is nested too deep (" + e.what() + "); nothing was loaded.");
-    scene = nlohmann::json::object();
+    scene.json = nlohmann::json::object();
     parsed = false;
   }
   std::string name = file;
-  if (scene.is_object() && scene.contains("name") && scene["name"].is_string()) name = scene["name"].get<std::string>();
+  const nlohmann::json& data = scene.json;
+  if (data.is_object() && data.contains("name") && data["name"].is_string()) name = data["name"].get<std::string>();
   return ActivateScene(name, -1, scene, file) && parsed;
 }
 
@@ -711,21 +724,22 @@ void Runtime::UnloadScene() {
   SweepDestroyed();
 }
 
-bool Runtime::ActivateScene(const std::string& name, int index, const nlohmann::json& scene, const std::string& file) {
+bool Runtime::ActivateScene(const std::string& name, int index, const SceneDocument& scene, const std::string& file) {
   UnloadScene();
   sceneName_ = name;
   sceneIndex_ = index;
-  sceneData_ = scene;
+  sceneData_ = std::make_shared<SceneDocument>(scene);
+  nlohmann::json& data = sceneData_->json;
   // The systems name the scene in their lines; a name that is no text is dropped here, once.
-  if (sceneData_.is_object() && sceneData_.contains("name") && !sceneData_["name"].is_string()) {
+  if (data.is_object() && data.contains("name") && !data["name"].is_string()) {
     log::Error(file + ": name: expected a text; the scene is named \"" + name + "\"");
-    sceneData_.erase("name");
+    data.erase("name");
   }
   sceneIds_.Clear();
-  const bool built = SceneBuilder::BuildScene(*this, sceneData_, file);
+  const bool built = SceneBuilder::BuildScene(*this, data, file);
   // Data that is not a scene leaves an empty one: the systems see no settings sections.
-  if (!built) sceneData_ = nlohmann::json::object();
-  for (auto& s : systems_) s->SceneLoaded(sceneData_);
+  if (!built) data = nlohmann::json::object();
+  for (auto& s : systems_) s->SceneLoaded(data);
   return built;
 }
 

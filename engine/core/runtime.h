@@ -13,7 +13,6 @@
 //  10. render (systems)
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "engine/core/math.h"
 #include "engine/core/scene_data.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/scene_value.h"
 #include "engine/core/system.h"
 
 namespace engine {
@@ -48,7 +48,7 @@ class AsyncLoad {
   bool allow_ = true;
   std::string name_;
   std::string text_;
-  nlohmann::json scene_;
+  std::shared_ptr<SceneDocument> scene_;  // parsed, until activation
   std::string error_;
 };
 
@@ -80,6 +80,8 @@ class Runtime {
   /// Builds a copy of a template; its components wake before this returns.
   SceneObject* Instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent = nullptr);
   SceneObject* Instantiate(const Template& t, Transform* parent = nullptr);
+  /// A copy at `position` (world) with the template's own rotation.
+  SceneObject* Instantiate(const Template& t, Vec3 position);
   /// Destroys at the end of the frame (delay 0) or after `delay` seconds of game time.
   void Destroy(Object* object, float delay = 0);
   /// Destroys now: handles become null at once, hooks run now, memory goes at the end of the frame.
@@ -123,7 +125,9 @@ class Runtime {
   bool LoadSceneFromText(const std::string& text, const std::string& file = "<scene>");
   const std::string& activeSceneName() const { return sceneName_; }
   int activeSceneIndex() const { return sceneIndex_; }
-  const nlohmann::json& activeSceneData() const { return sceneData_; }
+  /// The active scene's data (the systems read their settings sections from it); valid until the
+  /// next scene load.
+  SceneValue activeSceneData() const;
   IdTable& sceneIds() { return sceneIds_; }
 
   // Systems.
@@ -205,7 +209,7 @@ class Runtime {
   void ProcessDelayedDestroys();
   void SweepDestroyed();
   void PollAsyncLoad();
-  bool ActivateScene(const std::string& name, int index, const nlohmann::json& scene, const std::string& file);
+  bool ActivateScene(const std::string& name, int index, const SceneDocument& scene, const std::string& file);
   void UnloadScene();
   void DestroyObjectNow(SceneObject* object);
   void DestroyComponentNow(Component* c);
@@ -245,7 +249,7 @@ class Runtime {
   bool sceneListLoaded_ = false;
   std::string sceneName_;
   int sceneIndex_ = -1;
-  nlohmann::json sceneData_;
+  std::shared_ptr<SceneDocument> sceneData_;  // never null
   IdTable sceneIds_;
   std::map<std::string, Template> sceneTemplates_;
   struct PendingLoad {

@@ -4,6 +4,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/core/runtime_internal.h"
+#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 
 namespace engine {

@@ -3,11 +3,10 @@
 // Object definition keys: name, id, tag, layer, active, position, rotation (Euler degrees), scale,
 // components ([{"type": T, "id": ..., "enabled": ..., field: value...}]), children, and
 // "template": "@name" to start from a template (its keys and components are overlaid: a component
-// of the same type has its fields replaced, a new type is added).
-#include <nlohmann/json.hpp>
+// of the same type has its fields replaced, a new type is added). For the runtime only.
 #include <string>
 
-#include "engine/core/scene_data.h"
+#include "engine/core/scene_json.h"
 
 namespace engine {
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <map>
 
+#include "engine/core/scene_json.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/log.h"
 #include "engine/platform/paths.h"
@@ -174,25 +175,29 @@ void ReloadTemplateLibrary() { LoadLibrary(); }
 
 namespace detail {
 
-void TypeMismatch(const json& v, const char* expected) {
+void TypeMismatch(const SceneValue& value, const char* expected) {
+  const nlohmann::json& v = Json(value);
   std::string text = v.dump();
   if (text.size() > 60) text = text.substr(0, 57) + "...";
   throw std::invalid_argument(std::string("expected ") + expected + ", got " + text);
 }
 
-void OutOfRange(const json& v, const char* range) {
+void OutOfRange(const SceneValue& value, const char* range) {
+  const nlohmann::json& v = Json(value);
   std::string text = v.dump();
   if (text.size() > 60) text = text.substr(0, 57) + "...";
   throw std::invalid_argument(text + " is outside the range " + range);
 }
 
-float ToFloat(const json& v) {
+float ToFloat(const SceneValue& value) {
+  const nlohmann::json& v = Json(value);
   const double d = v.get<double>();
   if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) OutOfRange(v, "of a 32-bit float");
   return static_cast<float>(d);
 }
 
-bool ReadId(const json& v, std::string& id) {
+bool ReadId(const SceneValue& value, std::string& id) {
+  const nlohmann::json& v = Json(value);
   if (v.is_null()) return false;
   if (!v.is_string() || v.get<std::string>().size() < 2 || v.get<std::string>()[0] != '#') {
     TypeMismatch(v, "a reference \"#id\" or null");
@@ -214,7 +219,8 @@ bool AssignTransform(const IdTarget& t, Ref<Transform>& out) {
 }
 
 namespace {
-void ReadFloats(const json& v, float* out, std::size_t minCount, std::size_t maxCount, const char* expected) {
+void ReadFloats(const SceneValue& value, float* out, std::size_t minCount, std::size_t maxCount, const char* expected) {
+  const nlohmann::json& v = Json(value);
   if (!v.is_array() || v.size() < minCount || v.size() > maxCount) TypeMismatch(v, expected);
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (!v[i].is_number()) TypeMismatch(v, expected);
@@ -225,30 +231,29 @@ void ReadFloats(const json& v, float* out, std::size_t minCount, std::size_t max
 
 }  // namespace detail
 
-void FieldCodec<Vec2>::Read(const json& v, Vec2& out, LoadContext&) {
+void FieldCodec<Vec2>::Read(const SceneValue& value, Vec2& out, LoadContext&) {
+  const nlohmann::json& v = Json(value);
   float f[2];
   detail::ReadFloats(v, f, 2, 2, "[x, y]");
   out = {f[0], f[1]};
 }
 
-void FieldCodec<Vec3>::Read(const json& v, Vec3& out, LoadContext&) {
+void FieldCodec<Vec3>::Read(const SceneValue& value, Vec3& out, LoadContext&) {
+  const nlohmann::json& v = Json(value);
   float f[3];
   detail::ReadFloats(v, f, 3, 3, "[x, y, z]");
   out = {f[0], f[1], f[2]};
 }
 
-void FieldCodec<Quat>::Read(const json& v, Quat& out, LoadContext&) {
+void FieldCodec<Quat>::Read(const SceneValue& value, Quat& out, LoadContext&) {
+  const nlohmann::json& v = Json(value);
   float f[4] = {0, 0, 0, 1};
   detail::ReadFloats(v, f, 3, 4, "Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
   out = v.size() == 3 ? Quat::Euler(f[0], f[1], f[2]) : Quat{f[0], f[1], f[2], f[3]}.Normalized();
 }
 
-json FieldCodec<Quat>::Write(Quat q) {
-  Vec3 e = q.EulerAngles();
-  return {e.x, e.y, e.z};
-}
-
-void FieldCodec<Color>::Read(const json& v, Color& out, LoadContext&) {
+void FieldCodec<Color>::Read(const SceneValue& value, Color& out, LoadContext&) {
+  const nlohmann::json& v = Json(value);
   if (v.is_string()) {
     std::string s = v.get<std::string>();
     if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
@@ -264,7 +269,8 @@ void FieldCodec<Color>::Read(const json& v, Color& out, LoadContext&) {
   out = {f[0], f[1], f[2], f[3]};
 }
 
-void FieldCodec<LayerMask>::Read(const json& v, LayerMask& out, LoadContext& ctx) {
+void FieldCodec<LayerMask>::Read(const SceneValue& value, LayerMask& out, LoadContext& ctx) {
+  const nlohmann::json& v = Json(value);
   if (v.is_number_unsigned() || v.is_number_integer()) {
     out.bits = static_cast<uint32_t>(v.get<int64_t>());
     return;
@@ -279,15 +285,8 @@ void FieldCodec<LayerMask>::Read(const json& v, LayerMask& out, LoadContext& ctx
   }
 }
 
-json FieldCodec<LayerMask>::Write(LayerMask m) {
-  json a = json::array();
-  for (int i = 0; i < 32; ++i) {
-    if (m.Contains(i)) a.push_back(LayerToName(i));
-  }
-  return a;
-}
-
-void FieldCodec<Template>::Read(const json& v, Template& out, LoadContext& ctx) {
+void FieldCodec<Template>::Read(const SceneValue& value, Template& out, LoadContext& ctx) {
+  const nlohmann::json& v = Json(value);
   out = Template();
   if (v.is_null()) return;
   if (!v.is_string() || v.get<std::string>().size() < 2 || v.get<std::string>()[0] != '@') {
@@ -296,8 +295,9 @@ void FieldCodec<Template>::Read(const json& v, Template& out, LoadContext& ctx) 
   out = ctx.FindTemplate(v.get<std::string>().substr(1));
 }
 
-void ReadFields(const std::vector<FieldInfo>& fields, const std::string& typeName, void* owner, const json& v,
-                LoadContext& ctx) {
+void ReadFields(const std::vector<FieldInfo>& fields, const std::string& typeName, void* owner,
+                const SceneValue& value, LoadContext& ctx) {
+  const json& v = Json(value);
   std::string base = ctx.field;
   for (auto it = v.begin(); it != v.end(); ++it) {
     ctx.field = base + "." + it.key();

@@ -1,6 +1,6 @@
 #pragma once
 // Scene data: templates, the load context that reports errors with file, object path and field,
-// and the codecs that read each field type from JSON.
+// and the codecs that read each field type from scene data (a SceneValue).
 //   scalar: 1, 2.5, true, "text"        vectors: [x, y] / [x, y, z]      colour: [r, g, b(, a)] or "#rrggbb(aa)"
 //   rotation (Quat): Euler degrees [x, y, z]     layer mask: ["Player", "Enemy"] or a number
 //   object or component: "#id" (or null)      template: "@name"      list: [...]     record: {field: value}
@@ -10,9 +10,7 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/reflection.h"
+#include "engine/core/scene_value.h"
 
 namespace engine {
 
@@ -31,11 +30,8 @@ class Transform;
 /// "templates" entry). Cheap to copy; empty when unset.
 class Template {
  public:
-  struct Data {
-    std::string name;
-    std::string file;
-    nlohmann::json definition;
-  };
+  /// The name, the file and the definition (engine/core/scene_json.h).
+  struct Data;
   Template() = default;
   explicit Template(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
   bool valid() const { return data_ != nullptr; }
@@ -115,13 +111,6 @@ class LoadContext {
   std::size_t errors_ = 0;
 };
 
-/// Deepest nesting of arrays and objects that scene and template data may have. Deeper text is
-/// refused while it is parsed, before anything walks it recursively (copies, dumps, the builder).
-inline constexpr int kMaxSceneJsonDepth = 256;
-/// Parses scene or template JSON text; throws std::runtime_error for text that is not JSON or is
-/// nested deeper than kMaxSceneJsonDepth.
-nlohmann::json ParseSceneJson(std::string_view text);
-
 /// Templates in data/templates/*.json (each file: {"name": definition, ...}), loaded on first use.
 Template FindLibraryTemplate(const std::string& name);
 void ReloadTemplateLibrary();
@@ -129,41 +118,40 @@ void ReloadTemplateLibrary();
 // ---- codecs -------------------------------------------------------------------------------------
 
 namespace detail {
-[[noreturn]] void TypeMismatch(const nlohmann::json& v, const char* expected);
-[[noreturn]] void OutOfRange(const nlohmann::json& v, const char* range);
+[[noreturn]] void TypeMismatch(const SceneValue& v, const char* expected);
+[[noreturn]] void OutOfRange(const SceneValue& v, const char* range);
 /// The number as a float; refuses a value beyond the float range (it would not convert).
-float ToFloat(const nlohmann::json& v);
+float ToFloat(const SceneValue& v);
 template <class T>
 inline constexpr bool kIsComponentRef = false;
 }  // namespace detail
 
 template <>
 struct FieldCodec<bool> {
-  static void Read(const nlohmann::json& v, bool& out, LoadContext&) {
-    if (!v.is_boolean()) detail::TypeMismatch(v, "true or false");
-    out = v.get<bool>();
+  static void Read(const SceneValue& v, bool& out, LoadContext&) {
+    if (!v.IsBool()) detail::TypeMismatch(v, "true or false");
+    out = v.AsBool();
   }
-  static nlohmann::json Write(bool v) { return v; }
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-  static void Read(const nlohmann::json& v, T& out, LoadContext&) {
+  static void Read(const SceneValue& v, T& out, LoadContext&) {
     using Limits = std::numeric_limits<T>;
-    if (v.is_number_unsigned()) {
-      if (v.get<uint64_t>() > static_cast<uint64_t>(Limits::max())) detail::OutOfRange(v, "of the field's integer type");
-      out = static_cast<T>(v.get<uint64_t>());
-    } else if (v.is_number_integer()) {
-      const int64_t i = v.get<int64_t>();
+    if (v.IsUnsigned()) {
+      if (v.AsUint64() > static_cast<uint64_t>(Limits::max())) detail::OutOfRange(v, "of the field's integer type");
+      out = static_cast<T>(v.AsUint64());
+    } else if (v.IsInteger()) {
+      const int64_t i = v.AsInt64();
       if ((Limits::is_signed && i < static_cast<int64_t>(Limits::min())) || (!Limits::is_signed && i < 0) ||
           (i > 0 && static_cast<uint64_t>(i) > static_cast<uint64_t>(Limits::max()))) {
         detail::OutOfRange(v, "of the field's integer type");
       }
       out = static_cast<T>(i);
-    } else if (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>()) {
+    } else if (v.IsFloat() && std::floor(v.AsDouble()) == v.AsDouble()) {
       // A whole number written with a fraction or an exponent (2.0, 1e3); checked before the
       // conversion, which is undefined for a value that does not fit.
-      const double d = v.get<double>();
+      const double d = v.AsDouble();
       const double bound = std::ldexp(1.0, Limits::digits);  // exclusive; the lowest is -bound or 0
       if (!(d >= (Limits::is_signed ? -bound : 0.0) && d < bound)) {
         detail::OutOfRange(v, "of the field's integer type");
@@ -173,20 +161,18 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
       detail::TypeMismatch(v, "an integer");
     }
   }
-  static nlohmann::json Write(T v) { return v; }
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-  static void Read(const nlohmann::json& v, T& out, LoadContext&) {
-    if (!v.is_number()) detail::TypeMismatch(v, "a number");
+  static void Read(const SceneValue& v, T& out, LoadContext&) {
+    if (!v.IsNumber()) detail::TypeMismatch(v, "a number");
     if constexpr (std::is_same_v<T, float>) {
       out = detail::ToFloat(v);
     } else {
-      out = v.get<T>();
+      out = static_cast<T>(v.AsDouble());
     }
   }
-  static nlohmann::json Write(T v) { return v; }
 };
 
 // ---- enums ----------------------------------------------------------------------------------------
@@ -230,17 +216,12 @@ const char* EnumName(E value) {
 
 template <NamedEnum T>
 struct FieldCodec<T> {
-  static void Read(const nlohmann::json& v, T& out, LoadContext& ctx) {
+  static void Read(const SceneValue& v, T& out, LoadContext& ctx) {
     if constexpr (kFlags) {
       ReadFlags(v, out, ctx);
     } else {
       ReadOne(v, out, ctx);
     }
-  }
-  static nlohmann::json Write(T value) {
-    if constexpr (kFlags) return static_cast<long long>(value);
-    const char* name = EnumName(value);
-    return *name ? nlohmann::json(name) : nlohmann::json();
   }
 
  private:
@@ -253,19 +234,19 @@ struct FieldCodec<T> {
     return false;
   }();
 
-  static void ReadFlags(const nlohmann::json& v, T& out, LoadContext& ctx) {
+  static void ReadFlags(const SceneValue& v, T& out, LoadContext& ctx) {
     long long known = 0;
     for (const auto& [n, e] : EnumNames<T>::list()) known |= static_cast<long long>(e);
-    if (v.is_number_integer()) {
-      const long long bits = v.get<long long>();
+    if (v.IsInteger()) {
+      const long long bits = v.AsInt64();
       if (bits & ~known) ctx.Error("bits " + std::to_string(bits) + " include unknown ones; they are dropped");
       out = static_cast<T>(bits & known);
       return;
     }
-    if (!v.is_array()) detail::TypeMismatch(v, "a number or a list of names");
+    if (!v.IsArray()) detail::TypeMismatch(v, "a number or a list of names");
     long long bits = 0;
     const std::string base = ctx.field;
-    for (std::size_t i = 0; i < v.size(); ++i) {
+    for (std::size_t i = 0; i < v.Size(); ++i) {
       ctx.field = base + "[" + std::to_string(i) + "]";
       T one{};
       if (ReadOne(v[i], one, ctx)) bits |= static_cast<long long>(one);
@@ -275,12 +256,12 @@ struct FieldCodec<T> {
   }
 
   /// One value by name (or by number where the enum takes numbers); false after an error line.
-  static bool ReadOne(const nlohmann::json& v, T& out, LoadContext& ctx) {
-    if (v.is_string() && EnumFromName(v.get<std::string>(), out)) return true;
+  static bool ReadOne(const SceneValue& v, T& out, LoadContext& ctx) {
+    if (v.IsString() && EnumFromName(v.AsString(), out)) return true;
     if constexpr (kNumbers) {
-      if (v.is_number_integer()) {
+      if (v.IsInteger()) {
         for (const auto& [n, e] : EnumNames<T>::list()) {
-          if (static_cast<long long>(e) == v.get<long long>()) {
+          if (static_cast<long long>(e) == v.AsInt64()) {
             out = e;
             return true;
           }
@@ -292,7 +273,7 @@ struct FieldCodec<T> {
       all += (all.empty() ? "\"" : ", \"") + std::string(n) + "\"";
       if constexpr (kNumbers) all += " (" + std::to_string(static_cast<long long>(e)) + ")";
     }
-    ctx.Error("must be one of " + all + ", not " + v.dump());
+    ctx.Error("must be one of " + all + ", not " + v.Dump());
     return false;
   }
 };
@@ -300,99 +281,88 @@ struct FieldCodec<T> {
 /// Enums without names read their integer value.
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T> && !NamedEnum<T>>> {
-  static void Read(const nlohmann::json& v, T& out, LoadContext&) {
-    if (!v.is_number_integer()) detail::TypeMismatch(v, "an integer");
-    out = static_cast<T>(v.get<int>());
+  static void Read(const SceneValue& v, T& out, LoadContext&) {
+    if (!v.IsInteger()) detail::TypeMismatch(v, "an integer");
+    out = static_cast<T>(static_cast<int>(v.AsInt64()));
   }
-  static nlohmann::json Write(T v) { return static_cast<int>(v); }
 };
 
 template <>
 struct FieldCodec<std::string> {
-  static void Read(const nlohmann::json& v, std::string& out, LoadContext&) {
-    if (!v.is_string()) detail::TypeMismatch(v, "a text");
-    out = v.get<std::string>();
+  static void Read(const SceneValue& v, std::string& out, LoadContext&) {
+    if (!v.IsString()) detail::TypeMismatch(v, "a text");
+    out = v.AsString();
   }
-  static nlohmann::json Write(const std::string& v) { return v; }
 };
 
 template <>
 struct FieldCodec<Vec2> {
-  static void Read(const nlohmann::json& v, Vec2& out, LoadContext& ctx);
-  static nlohmann::json Write(Vec2 v) { return {v.x, v.y}; }
+  static void Read(const SceneValue& v, Vec2& out, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<Vec3> {
-  static void Read(const nlohmann::json& v, Vec3& out, LoadContext& ctx);
-  static nlohmann::json Write(Vec3 v) { return {v.x, v.y, v.z}; }
+  static void Read(const SceneValue& v, Vec3& out, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<Quat> {
-  static void Read(const nlohmann::json& v, Quat& out, LoadContext& ctx);
-  static nlohmann::json Write(Quat q);
+  static void Read(const SceneValue& v, Quat& out, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<Color> {
-  static void Read(const nlohmann::json& v, Color& out, LoadContext& ctx);
-  static nlohmann::json Write(Color c) { return {c.r, c.g, c.b, c.a}; }
+  static void Read(const SceneValue& v, Color& out, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<LayerMask> {
-  static void Read(const nlohmann::json& v, LayerMask& out, LoadContext& ctx);
-  static nlohmann::json Write(LayerMask m);
+  static void Read(const SceneValue& v, LayerMask& out, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<Template> {
-  static void Read(const nlohmann::json& v, Template& out, LoadContext& ctx);
-  static nlohmann::json Write(const Template& t) { return t ? nlohmann::json("@" + t.name()) : nlohmann::json(); }
+  static void Read(const SceneValue& v, Template& out, LoadContext& ctx);
 };
 
 namespace detail {
 /// Reads "#id" (or null); returns false for null.
-bool ReadId(const nlohmann::json& v, std::string& id);
+bool ReadId(const SceneValue& v, std::string& id);
 bool AssignObject(const IdTarget& t, Ref<SceneObject>& out);
 bool AssignTransform(const IdTarget& t, Ref<Transform>& out);
 }  // namespace detail
 
 template <>
 struct FieldCodec<Ref<SceneObject>> {
-  static void Read(const nlohmann::json& v, Ref<SceneObject>& out, LoadContext& ctx) {
+  static void Read(const SceneValue& v, Ref<SceneObject>& out, LoadContext& ctx) {
     std::string id;
     out = nullptr;
     if (!detail::ReadId(v, id)) return;
     ctx.Defer(id, [&out](const IdTarget& t) { return detail::AssignObject(t, out); }, "a scene object");
   }
-  static nlohmann::json Write(const Ref<SceneObject>&) { return nullptr; }
 };
 
 template <>
 struct FieldCodec<Ref<Transform>> {
-  static void Read(const nlohmann::json& v, Ref<Transform>& out, LoadContext& ctx) {
+  static void Read(const SceneValue& v, Ref<Transform>& out, LoadContext& ctx) {
     std::string id;
     out = nullptr;
     if (!detail::ReadId(v, id)) return;
     ctx.Defer(id, [&out](const IdTarget& t) { return detail::AssignTransform(t, out); }, "a transform");
   }
-  static nlohmann::json Write(const Ref<Transform>&) { return nullptr; }
 };
 
 /// A component handle: "#id" names the component itself, or an object whose first component of
 /// the type is taken.
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
-  static void Read(const nlohmann::json& v, Ref<T>& out, LoadContext& ctx);
-  static nlohmann::json Write(const Ref<T>&) { return nullptr; }
+  static void Read(const SceneValue& v, Ref<T>& out, LoadContext& ctx);
 };
 
 template <class T>
 struct FieldCodec<std::vector<T>> {
-  static void Read(const nlohmann::json& v, std::vector<T>& out, LoadContext& ctx) {
-    if (!v.is_array()) detail::TypeMismatch(v, "a list");
+  static void Read(const SceneValue& v, std::vector<T>& out, LoadContext& ctx) {
+    if (!v.IsArray()) detail::TypeMismatch(v, "a list");
     // Sized before reading so that deferred references into the elements stay valid.
     out.clear();
-    out.resize(v.size());
+    out.resize(v.Size());
     std::string base = ctx.field;
-    for (std::size_t i = 0; i < v.size(); ++i) {
+    for (std::size_t i = 0; i < v.Size(); ++i) {
       ctx.field = base + "[" + std::to_string(i) + "]";
       try {
         FieldCodec<T>::Read(v[i], out[i], ctx);
@@ -402,30 +372,20 @@ struct FieldCodec<std::vector<T>> {
     }
     ctx.field = base;
   }
-  static nlohmann::json Write(const std::vector<T>& list) {
-    nlohmann::json a = nlohmann::json::array();
-    for (const auto& e : list) a.push_back(FieldCodec<T>::Write(e));
-    return a;
-  }
 };
 
-/// Fills a record's fields from a JSON object; unknown names are errors, the rest still load.
+/// Fills a record's fields from a record of scene data; unknown names are errors, the rest still load.
 void ReadFields(const std::vector<FieldInfo>& fields, const std::string& typeName, void* owner,
-                const nlohmann::json& v, LoadContext& ctx);
+                const SceneValue& v, LoadContext& ctx);
 
 template <class S>
 concept DescribedRecord = requires(RecordBuilder<S>& b) { S::Describe(b); };
 
 template <DescribedRecord S>
 struct FieldCodec<S> {
-  static void Read(const nlohmann::json& v, S& out, LoadContext& ctx) {
-    if (!v.is_object()) detail::TypeMismatch(v, "a record {field: value}");
+  static void Read(const SceneValue& v, S& out, LoadContext& ctx) {
+    if (!v.IsObject()) detail::TypeMismatch(v, "a record {field: value}");
     ReadFields(RecordFields<S>(), "record", &out, v, ctx);
-  }
-  static nlohmann::json Write(const S& s) {
-    nlohmann::json o = nlohmann::json::object();
-    for (const auto& f : RecordFields<S>()) o[f.name] = f.write(&s);
-    return o;
   }
 };
 
@@ -436,7 +396,7 @@ struct FieldCodec<S> {
 namespace engine {
 template <class T>
 void FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Read(
-    const nlohmann::json& v, Ref<T>& out, LoadContext& ctx) {
+    const SceneValue& v, Ref<T>& out, LoadContext& ctx) {
   std::string id;
   out = nullptr;
   if (!detail::ReadId(v, id)) return;

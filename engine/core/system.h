@@ -3,7 +3,8 @@
 // audio, effects, host messages), and the one table of the order they run in.
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+
+#include "engine/core/scene_value.h"
 
 namespace engine {
 
@@ -35,7 +36,7 @@ class System {
   virtual void Render() {}
   /// After a scene's objects were created and woken, before their first frame. `scene` is the
   /// whole scene file (systems read their own settings sections from it).
-  virtual void SceneLoaded(const nlohmann::json& /*scene*/) {}
+  virtual void SceneLoaded(const SceneValue& /*scene*/) {}
   /// Before the objects of the old scene are destroyed.
   virtual void SceneUnloading() {}
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/scene_json.h"
 #include "engine/fx/particle_system.h"
 #include "engine/core/runtime_internal.h"
 
@@ -40,7 +41,7 @@ void FxSystem::Animate(float frameTime) {
 MaterialRef FxSystem::SceneMaterial(const std::string& name, LoadContext& ctx) {
   auto it = materials_.find(name);
   if (it != materials_.end()) return it->second;
-  const nlohmann::json& scene = Runtime::Get().activeSceneData();
+  const nlohmann::json& scene = Json(Runtime::Get().activeSceneData());
   if (!scene.is_object() || !scene.contains("materials")) return nullptr;
   const nlohmann::json& section = scene["materials"];
   if (!section.is_object() || !section.contains(name)) return nullptr;

@@ -1,5 +1,6 @@
 #include "engine/fx/material.h"
 
+#include "engine/core/scene_json.h"
 #include "engine/fx/fx_system.h"
 
 namespace engine {
@@ -55,7 +56,8 @@ void EachEntry(const json& v, const std::string& key, LoadContext& ctx, F&& fn) 
 
 }  // namespace
 
-void ReadMaterial(const json& v, Material& out, LoadContext& ctx) {
+void ReadMaterial(const SceneValue& value, Material& out, LoadContext& ctx) {
+  const nlohmann::json& v = Json(value);
   if (!v.is_object()) detail::TypeMismatch(v, "a material {\"color\", \"mainTexture\", ...} or a material name");
   std::string base = ctx.field;
   for (auto it = v.begin(); it != v.end(); ++it) {
@@ -119,7 +121,8 @@ void ReadMaterial(const json& v, Material& out, LoadContext& ctx) {
   ctx.field = base;
 }
 
-void FieldCodec<MaterialRef>::Read(const json& v, MaterialRef& out, LoadContext& ctx) {
+void FieldCodec<MaterialRef>::Read(const SceneValue& value, MaterialRef& out, LoadContext& ctx) {
+  const nlohmann::json& v = Json(value);
   out = nullptr;
   if (v.is_null()) return;
   if (v.is_string()) {

@@ -75,14 +75,13 @@ class Material {
 using MaterialRef = std::shared_ptr<Material>;
 
 /// Reads a material definition; bad entries are load errors and are skipped.
-void ReadMaterial(const nlohmann::json& v, Material& out, LoadContext& ctx);
+void ReadMaterial(const SceneValue& v, Material& out, LoadContext& ctx);
 
 /// A material field: an inline definition, or the name of a material of the scene's
 /// "materials" section (shared by every field that names it in that scene).
 template <>
 struct FieldCodec<MaterialRef> {
-  static void Read(const nlohmann::json& v, MaterialRef& out, LoadContext& ctx);
-  static nlohmann::json Write(const MaterialRef& m) { return m ? nlohmann::json(m->name) : nlohmann::json(); }
+  static void Read(const SceneValue& v, MaterialRef& out, LoadContext& ctx);
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/input/key_code.h"
 
+#include "engine/core/scene_json.h"
+
 #include <array>
 #include <unordered_map>
 
@@ -51,7 +53,8 @@ const std::string& KeyLabel(KeyCode key) {
   return it != labels.end() ? it->second : KeyName(key);
 }
 
-void FieldCodec<KeyCode>::Read(const nlohmann::json& v, KeyCode& out, LoadContext& ctx) {
+void FieldCodec<KeyCode>::Read(const SceneValue& value, KeyCode& out, LoadContext& ctx) {
+  const nlohmann::json& v = Json(value);
   if (!v.is_string()) detail::TypeMismatch(v, "a key text such as \"Space\"");
   if (!KeyFromName(v.get<std::string>(), out)) ctx.Error("there is no key named \"" + v.get<std::string>() + "\"");
 }

@@ -51,8 +51,7 @@ inline KeyCode MouseButtonKey(int button) { return static_cast<KeyCode>(static_c
 
 template <>
 struct FieldCodec<KeyCode> {
-  static void Read(const nlohmann::json& v, KeyCode& out, LoadContext& ctx);
-  static nlohmann::json Write(KeyCode k) { return KeyName(k); }
+  static void Read(const SceneValue& v, KeyCode& out, LoadContext& ctx);
 };
 
 }  // namespace engine

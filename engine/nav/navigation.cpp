@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/scene_json.h"
 #include "engine/nav/detail/nav_mesh.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/static_geometry.h"
@@ -61,7 +62,8 @@ LayerMask NavMeshSettings::walkableMask() const {
 NavigationSystem::NavigationSystem() = default;
 NavigationSystem::~NavigationSystem() = default;
 
-NavMeshSettings NavigationSystem::ReadSettings(const nlohmann::json& scene, const std::string& sceneName) {
+NavMeshSettings NavigationSystem::ReadSettings(const SceneValue& sceneData, const std::string& sceneName) {
+  const nlohmann::json& scene = Json(sceneData);
   NavMeshSettings s;
   if (!scene.is_object()) return s;
   auto it = scene.find("navigation");
@@ -113,7 +115,8 @@ NavMeshSettings NavigationSystem::ReadSettings(const nlohmann::json& scene, cons
   return s;
 }
 
-void NavigationSystem::SceneLoaded(const nlohmann::json& scene) {
+void NavigationSystem::SceneLoaded(const SceneValue& sceneData) {
+  const nlohmann::json& scene = Json(sceneData);
   const std::string sceneName = Runtime::Get().activeSceneName();
   settings_ = ReadSettings(scene, sceneName);
   ClearMesh();

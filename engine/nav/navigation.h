@@ -16,7 +16,6 @@
 // in a frame update is planned at once (steering target and remaining distance are valid on
 // return) and walked from the next frame on.
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,11 +65,11 @@ class NavigationSystem : public System {
   SystemOrder order() const override { return SystemOrder::Navigation; }
   /// Steps the agents (see the header comment for why here).
   void PollInput(float frameTime) override;
-  void SceneLoaded(const nlohmann::json& scene) override;
+  void SceneLoaded(const SceneValue& scene) override;
   void SceneUnloading() override;
 
   /// Reads the "navigation" section of a scene; logs every bad key naming the scene and the key.
-  static NavMeshSettings ReadSettings(const nlohmann::json& scene, const std::string& sceneName);
+  static NavMeshSettings ReadSettings(const SceneValue& scene, const std::string& sceneName);
 
   /// Replaces the mesh with one baked from world-space triangles (three indices each). Triangles
   /// with a bad index or a non-finite vertex are skipped and counted. Returns false (and logs) when

@@ -5,13 +5,15 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime_internal.h"
+#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 
 namespace engine {
 
 // ---- bindings -----------------------------------------------------------------------------------
 
-void FieldCodec<UiCall>::Read(const nlohmann::json& v, UiCall& out, LoadContext& ctx) {
+void FieldCodec<UiCall>::Read(const SceneValue& value, UiCall& out, LoadContext& ctx) {
+  const nlohmann::json& v = Json(value);
   if (!v.is_object()) detail::TypeMismatch(v, "a binding {\"target\": \"#id\", \"op\": \"Name\"}");
   for (auto it = v.begin(); it != v.end(); ++it) {
     if (it.key() != "target" && it.key() != "op" && it.key() != "arg" && it.key() != "comment") {
@@ -61,18 +63,6 @@ void FieldCodec<UiCall>::Read(const nlohmann::json& v, UiCall& out, LoadContext&
         return false;
       },
       "an object or component with an operation named \"" + op + "\"");
-}
-
-nlohmann::json FieldCodec<UiCall>::Write(const UiCall& c) {
-  nlohmann::json j{{"op", c.op}};
-  if (c.hasArg) {
-    std::visit(
-        [&j](const auto& a) {
-          if constexpr (!std::is_same_v<std::decay_t<decltype(a)>, std::monostate>) j["arg"] = a;
-        },
-        c.arg);
-  }
-  return j;
 }
 
 void UiEvent::Invoke(const OpArg& value, const Component& sender, const char* eventName) const {

@@ -27,8 +27,7 @@ struct UiCall {
 
 template <>
 struct FieldCodec<UiCall> {
-  static void Read(const nlohmann::json& v, UiCall& out, LoadContext& ctx);
-  static nlohmann::json Write(const UiCall& c);
+  static void Read(const SceneValue& v, UiCall& out, LoadContext& ctx);
 };
 
 /// The calls of one control event, plus listeners added by code.
@@ -49,8 +48,7 @@ class UiEvent {
 
 template <>
 struct FieldCodec<UiEvent> {
-  static void Read(const nlohmann::json& v, UiEvent& out, LoadContext& ctx) { FieldCodec<std::vector<UiCall>>::Read(v, out.calls, ctx); }
-  static nlohmann::json Write(const UiEvent& e) { return FieldCodec<std::vector<UiCall>>::Write(e.calls); }
+  static void Read(const SceneValue& v, UiEvent& out, LoadContext& ctx) { FieldCodec<std::vector<UiCall>>::Read(v, out.calls, ctx); }
 };
 
 /// Base of the controls: the interactable flag.

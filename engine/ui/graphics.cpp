@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 
 namespace engine {
@@ -41,7 +42,8 @@ constexpr std::array<const char*, 9> kAnchorNames{"UpperLeft", "UpperCenter", "U
                                                   "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
 }  // namespace
 
-void FieldCodec<TextAnchor>::Read(const nlohmann::json& v, TextAnchor& out, LoadContext& ctx) {
+void FieldCodec<TextAnchor>::Read(const SceneValue& value, TextAnchor& out, LoadContext& ctx) {
+  const nlohmann::json& v = Json(value);
   if (!v.is_string()) detail::TypeMismatch(v, "an alignment text such as \"MiddleCenter\"");
   const std::string s = v.get<std::string>();
   for (std::size_t i = 0; i < kAnchorNames.size(); ++i) {
@@ -53,7 +55,6 @@ void FieldCodec<TextAnchor>::Read(const nlohmann::json& v, TextAnchor& out, Load
   ctx.Error("unknown alignment \"" + s + "\" (UpperLeft ... LowerRight)");
 }
 
-nlohmann::json FieldCodec<TextAnchor>::Write(TextAnchor a) { return kAnchorNames[static_cast<std::size_t>(a)]; }
 
 KORVATH_REGISTER(Text) {
   t.Base<Graphic>().Field("text", &Text::text).Field("fontSize", &Text::fontSize).Field("alignment", &Text::alignment);

@@ -38,8 +38,7 @@ enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCe
 
 template <>
 struct FieldCodec<TextAnchor> {
-  static void Read(const nlohmann::json& v, TextAnchor& out, LoadContext& ctx);
-  static nlohmann::json Write(TextAnchor a);
+  static void Read(const SceneValue& v, TextAnchor& out, LoadContext& ctx);
 };
 
 /// A text label (UTF-8).

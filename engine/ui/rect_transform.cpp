@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 #include "engine/platform/screen.h"
 #include "engine/ui/ui_system.h"
@@ -137,7 +138,8 @@ bool ScreenPointToLocalPointInRectangle(RectTransform& rect, Vec2 screenPoint, V
 
 // ---- canvas -------------------------------------------------------------------------------------
 
-void FieldCodec<CanvasScaleMode>::Read(const nlohmann::json& v, CanvasScaleMode& out, LoadContext& ctx) {
+void FieldCodec<CanvasScaleMode>::Read(const SceneValue& value, CanvasScaleMode& out, LoadContext& ctx) {
+  const nlohmann::json& v = Json(value);
   if (!v.is_string()) detail::TypeMismatch(v, "\"ConstantPixelSize\" or \"ScaleWithScreenSize\"");
   const std::string s = v.get<std::string>();
   if (s == "ConstantPixelSize") {
@@ -147,10 +149,6 @@ void FieldCodec<CanvasScaleMode>::Read(const nlohmann::json& v, CanvasScaleMode&
   } else {
     ctx.Error("unknown scale mode \"" + s + "\" (ConstantPixelSize or ScaleWithScreenSize)");
   }
-}
-
-nlohmann::json FieldCodec<CanvasScaleMode>::Write(CanvasScaleMode m) {
-  return m == CanvasScaleMode::ConstantPixelSize ? "ConstantPixelSize" : "ScaleWithScreenSize";
 }
 
 KORVATH_REGISTER(Canvas) {

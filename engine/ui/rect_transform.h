@@ -78,8 +78,7 @@ enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
 template <>
 struct FieldCodec<CanvasScaleMode> {
-  static void Read(const nlohmann::json& v, CanvasScaleMode& out, LoadContext& ctx);
-  static nlohmann::json Write(CanvasScaleMode m);
+  static void Read(const SceneValue& v, CanvasScaleMode& out, LoadContext& ctx);
 };
 
 /// The root of a UI tree. It covers the screen; nested canvases are laid out as plain rectangles.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/core/scene_builder.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
@@ -74,7 +73,7 @@ void DynamicEnemyGenerator::GenerateEnemies() {
           const engine::Vec3 at = from + engine::Vec3{x, r.y, z} * maxDistanceToPlayer;
           if (Blocked(from, at)) continue;
           // At the spawn point with the template's own rotation.
-          engine::SceneObject* enemy = engine::SceneBuilder::Instantiate(engine::RT(), wave, &at, nullptr, nullptr);
+          engine::SceneObject* enemy = engine::RT().Instantiate(wave, at);
           if (!enemy) continue;
           enemiesList.emplace_back(enemy);
         }

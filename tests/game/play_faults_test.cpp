@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/camera/camera.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"

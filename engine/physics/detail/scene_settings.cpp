@@ -2,6 +2,7 @@
 #include "engine/physics/detail/scene_settings.h"
 
 #include "engine/core/layers.h"
+#include "engine/core/scene_json.h"
 #include "engine/physics/detail/shape.h"
 #include "engine/platform/log.h"
 

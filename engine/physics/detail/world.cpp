@@ -1,5 +1,6 @@
 #include "engine/physics/detail/world.h"
 
+#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 
 namespace engine::physics_detail {
@@ -112,7 +113,8 @@ void PhysicsWorld::EndOfFrame() {
 
 void PhysicsWorld::SceneUnloading() { events_.Reset(true); }
 
-void PhysicsWorld::SceneLoaded(const nlohmann::json& scene) {
+void PhysicsWorld::SceneLoaded(const SceneValue& sceneData) {
+  const nlohmann::json& scene = Json(sceneData);
   events_.Reset(false);
   const PhysicsSettings settings = ReadPhysicsSettings(scene);
   SetGravity(settings.gravity);

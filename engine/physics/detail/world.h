@@ -37,7 +37,7 @@ class PhysicsWorld : public System {
   void FixedStep(float step) override;
   void EndOfFrame() override;
   void Render() override;
-  void SceneLoaded(const nlohmann::json& scene) override;
+  void SceneLoaded(const SceneValue& scene) override;
   void SceneUnloading() override;
 
   // Registration (from the components' OnEnable / OnDisable).

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/scene_data.h"
 #include "engine/platform/log.h"
 
@@ -93,20 +95,19 @@ TEST(EnumCodec, ReadsNamesAndNumbersWhereAllowed) {
   }
 }
 
-TEST(EnumCodec, ErrorsListTheNamesAndWritesGiveThem) {
+TEST(EnumCodec, ErrorsListTheNamesAndEnumNameGivesThem) {
   EXPECT_EQ(Read(R"("dim")", Shade::Dark).second,
             std::vector<std::string>{R"(enums.json: Root: Thing.mode: must be one of "light", "dark", "deep", not "dim")"});
   EXPECT_EQ(Read("7", Gear::High).second,
             std::vector<std::string>{R"(enums.json: Root: Thing.mode: must be one of "Low" (0), "High" (1), not 7)"});
-  EXPECT_EQ(engine::FieldCodec<Shade>::Write(Shade::Deep), nlohmann::json("deep"));
-  EXPECT_EQ(engine::FieldCodec<Gear>::Write(static_cast<Gear>(9)), nlohmann::json());
+  EXPECT_STREQ(engine::EnumName(Shade::Deep), "deep");
+  EXPECT_STREQ(engine::EnumName(static_cast<Gear>(9)), "");
   EXPECT_STREQ(engine::EnumName(Shade::Light), "light");
   Shade s = Shade::Light;
   EXPECT_FALSE(engine::EnumFromName("Light", s));
   EXPECT_EQ(s, Shade::Light);
   // An enum without names reads its integer value.
   EXPECT_EQ(Read("1", Plain::A).first, Plain::B);
-  EXPECT_EQ(engine::FieldCodec<Plain>::Write(Plain::B), nlohmann::json(1));
 }
 
 TEST(EnumCodec, BitsReadAListOfNamesOrAnInteger) {

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "engine/nav/navigation.h"
 
 #include <gtest/gtest.h>
