@@ -6,6 +6,7 @@
 // and agents stand where they are.
 #include <string>
 
+#include "engine/core/scene_json.h"
 #include "engine/core/scene_object.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/navigation.h"
@@ -32,9 +33,10 @@ LayerMask NavMeshSettings::walkableMask() const {
 NavigationSystem::NavigationSystem() = default;
 NavigationSystem::~NavigationSystem() = default;
 
-NavMeshSettings NavigationSystem::ReadSettings(const nlohmann::json&, const std::string&) { return {}; }
+NavMeshSettings NavigationSystem::ReadSettings(const SceneValue&, const std::string&) { return {}; }
 
-void NavigationSystem::SceneLoaded(const nlohmann::json& scene) {
+void NavigationSystem::SceneLoaded(const SceneValue& sceneData) {
+  const nlohmann::json& scene = Json(sceneData);
   ClearMesh();
   if (scene.is_object() && scene.contains("navigation")) {
     log::Info("NavigationSystem: scene \"" + Runtime::Get().activeSceneName() +
