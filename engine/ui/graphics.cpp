@@ -1,9 +1,7 @@
 #include "engine/ui/graphics.h"
 
-#include <array>
 #include <cmath>
 
-#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 
 namespace engine {
@@ -37,24 +35,15 @@ void Image::Awake() {
   }
 }
 
-namespace {
-constexpr std::array<const char*, 9> kAnchorNames{"UpperLeft", "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
-                                                  "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
-}  // namespace
-
-void FieldCodec<TextAnchor>::Read(const SceneValue& value, TextAnchor& out, LoadContext& ctx) {
-  const nlohmann::json& v = Json(value);
-  if (!v.is_string()) detail::TypeMismatch(v, "an alignment text such as \"MiddleCenter\"");
-  const std::string s = v.get<std::string>();
-  for (std::size_t i = 0; i < kAnchorNames.size(); ++i) {
-    if (s == kAnchorNames[i]) {
-      out = static_cast<TextAnchor>(i);
-      return;
-    }
-  }
-  ctx.Error("unknown alignment \"" + s + "\" (UpperLeft ... LowerRight)");
+const std::vector<std::pair<const char*, TextAnchor>>& EnumNames<TextAnchor>::list() {
+  static const std::vector<std::pair<const char*, TextAnchor>> names = {
+      {"UpperLeft", TextAnchor::UpperLeft},     {"UpperCenter", TextAnchor::UpperCenter},
+      {"UpperRight", TextAnchor::UpperRight},   {"MiddleLeft", TextAnchor::MiddleLeft},
+      {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
+      {"LowerLeft", TextAnchor::LowerLeft},     {"LowerCenter", TextAnchor::LowerCenter},
+      {"LowerRight", TextAnchor::LowerRight}};
+  return names;
 }
-
 
 KORVATH_REGISTER(Text) {
   t.Base<Graphic>().Field("text", &Text::text).Field("fontSize", &Text::fontSize).Field("alignment", &Text::alignment);

@@ -37,8 +37,8 @@ class Image : public Graphic {
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 
 template <>
-struct FieldCodec<TextAnchor> {
-  static void Read(const SceneValue& v, TextAnchor& out, LoadContext& ctx);
+struct EnumNames<TextAnchor> {
+  static const std::vector<std::pair<const char*, TextAnchor>>& list();
 };
 
 /// A text label (UTF-8).

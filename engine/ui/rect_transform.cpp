@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/core/scene_json.h"
 #include "engine/platform/log.h"
 #include "engine/platform/screen.h"
 #include "engine/ui/ui_system.h"
@@ -138,17 +137,11 @@ bool ScreenPointToLocalPointInRectangle(RectTransform& rect, Vec2 screenPoint, V
 
 // ---- canvas -------------------------------------------------------------------------------------
 
-void FieldCodec<CanvasScaleMode>::Read(const SceneValue& value, CanvasScaleMode& out, LoadContext& ctx) {
-  const nlohmann::json& v = Json(value);
-  if (!v.is_string()) detail::TypeMismatch(v, "\"ConstantPixelSize\" or \"ScaleWithScreenSize\"");
-  const std::string s = v.get<std::string>();
-  if (s == "ConstantPixelSize") {
-    out = CanvasScaleMode::ConstantPixelSize;
-  } else if (s == "ScaleWithScreenSize") {
-    out = CanvasScaleMode::ScaleWithScreenSize;
-  } else {
-    ctx.Error("unknown scale mode \"" + s + "\" (ConstantPixelSize or ScaleWithScreenSize)");
-  }
+const std::vector<std::pair<const char*, CanvasScaleMode>>& EnumNames<CanvasScaleMode>::list() {
+  static const std::vector<std::pair<const char*, CanvasScaleMode>> names = {
+      {"ConstantPixelSize", CanvasScaleMode::ConstantPixelSize},
+      {"ScaleWithScreenSize", CanvasScaleMode::ScaleWithScreenSize}};
+  return names;
 }
 
 KORVATH_REGISTER(Canvas) {

@@ -77,8 +77,8 @@ bool ScreenPointToLocalPointInRectangle(RectTransform& rect, Vec2 screenPoint, V
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
 template <>
-struct FieldCodec<CanvasScaleMode> {
-  static void Read(const SceneValue& v, CanvasScaleMode& out, LoadContext& ctx);
+struct EnumNames<CanvasScaleMode> {
+  static const std::vector<std::pair<const char*, CanvasScaleMode>>& list();
 };
 
 /// The root of a UI tree. It covers the screen; nested canvases are laid out as plain rectangles.

@@ -573,7 +573,7 @@ TEST_F(WindowTest, TheZombieScenarioDrawsItsTerrainInItsLayersColoursAndTheGunIn
   EXPECT_LT(top, 720 * 0.42f) << "the gun is below the aim point";
   right = std::min(right, 1280.0f);
   bottom = std::max(bottom, 0.0f);
-  EXPECT_LT((right - left) * (top - bottom), 1280 * 720 * 0.15f) << "the gun fills a small part of the view";
+  EXPECT_LT((right - left) * (top - bottom), 1280 * 720 * 0.08f) << "the gun's box covers under 8% of the view";
   engine::Runtime::Reset();
 }
 

@@ -135,7 +135,8 @@ TEST_F(UiLayout, ScaleWithScreenSizeBlendsWidthAndHeight) {
 TEST_F(UiLayout, BadCanvasAndGraphicSettingsAreReportedAndRepaired) {
   Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "scaleFactor": 0, "scaleMode": "Huge"}],
     "children": [{"name": "Loose", "components": [{"type": "Image", "fillAmount": 3}]}]}]})");
-  EXPECT_TRUE(log_->Contains("scaleMode: unknown scale mode \"Huge\"", engine::log::Level::Error));
+  EXPECT_TRUE(log_->Contains("scaleMode: must be one of \"ConstantPixelSize\", \"ScaleWithScreenSize\", not \"Huge\"",
+                            engine::log::Level::Error));
   EXPECT_TRUE(log_->Contains("Canvas: Canvas: scaleFactor must be above 0", engine::log::Level::Error));
   EXPECT_TRUE(log_->Contains("Image: Canvas/Loose has no RectTransform", engine::log::Level::Error));
   EXPECT_TRUE(log_->Contains("Image: Canvas/Loose: fillAmount must lie in 0..1", engine::log::Level::Error));
