@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/physics/physics.h"
-#include "engine/platform/log.h"
 #include "engine/ui/graphics.h"
 #include "game/enemies/enemy_behaviour.h"
 #include "game/flow/game_manager.h"
@@ -37,8 +36,8 @@ void Grenade::Start() {
   // A fuse or reach that is not a usable number would leave the grenade lying for ever.
   auto check = [this](const char* field, float& value, float fallback) {
     if (std::isfinite(value) && value >= 0) return;
-    engine::log::Error("Grenade: " + object().Path() + ": " + field + ": " + std::to_string(value) +
-                       " must be a number >= 0; using " + std::to_string(fallback) + ".");
+    ReportError(std::string(field) + ": " + std::to_string(value) + " must be a number >= 0; using " +
+                std::to_string(fallback) + ".");
     value = fallback;
   };
   check("delay", delay, 5);
@@ -62,8 +61,7 @@ void Grenade::Explode() {
 
   const engine::Vec3 position = transform().position();
   const engine::Quat rotation = transform().rotation();
-  const std::string who = "Grenade: " + object().Path();
-  SpawnTimedEffect(explosionEffect, position, rotation, who + ": explosionEffect");
+  SpawnTimedEffect(explosionEffect, position, rotation, *this, "explosionEffect");
 
   GameManager* manager = nullptr;
   if (engine::SceneObject* gm = engine::FindWithTag(Tags::GameManager)) manager = gm->GetComponent<GameManager>();
@@ -83,14 +81,14 @@ void Grenade::Explode() {
       if (manager) {
         manager->EndGame();
       } else {
-        engine::log::Error(who + ": the blast reached the player but there is no GameManager to end the game.");
+        ReportError("the blast reached the player but there is no GameManager to end the game.");
       }
     } else if (o.TagContains(Tags::Car)) {
       if (Vehicle* car = o.GetComponent<Vehicle>()) car->Explode();
     }
   }
 
-  SpawnTimedSound(explosionSound, position, rotation, kExplosionSoundTime, who + ": explosionSound");
+  SpawnTimedSound(explosionSound, position, rotation, kExplosionSoundTime, *this, "explosionSound");
   engine::Destroy(&object());
 }
 

@@ -3,21 +3,20 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/runtime.h"
 #include "engine/fx/particle_system.h"
-#include "engine/platform/log.h"
 
 namespace Korvath {
 
 void SpawnTimedEffect(const engine::Template& effect, engine::Vec3 position, engine::Quat rotation,
-                      const std::string& who) {
+                      const engine::Component& owner, const std::string& field) {
   if (!effect) {
-    engine::log::Error(who + ": no template set; the explosion shows no effect.");
+    owner.ReportError(field + ": no template set; the explosion shows no effect.");
     return;
   }
   engine::SceneObject* copy = engine::Instantiate(effect, position, rotation);
   if (!copy) return;
   const engine::ParticleSystem* particles = copy->GetComponentInChildren<engine::ParticleSystem>();
   if (!particles) {
-    engine::log::Error(who + ": template '" + effect.name() + "' has no ParticleSystem; the copy is removed at once.");
+    owner.ReportError(field + ": template '" + effect.name() + "' has no ParticleSystem; the copy is removed at once.");
     engine::Destroy(copy);
     return;
   }
@@ -25,9 +24,9 @@ void SpawnTimedEffect(const engine::Template& effect, engine::Vec3 position, eng
 }
 
 void SpawnTimedSound(const engine::Template& sound, engine::Vec3 position, engine::Quat rotation, float seconds,
-                     const std::string& who) {
+                     const engine::Component& owner, const std::string& field) {
   if (!sound) {
-    engine::log::Error(who + ": no template set; the explosion makes no sound.");
+    owner.ReportError(field + ": no template set; the explosion makes no sound.");
     return;
   }
   engine::SceneObject* copy = engine::Instantiate(sound, position, rotation);
@@ -35,7 +34,7 @@ void SpawnTimedSound(const engine::Template& sound, engine::Vec3 position, engin
   if (engine::AudioSource* source = copy->GetComponentInChildren<engine::AudioSource>()) {
     source->Play();
   } else {
-    engine::log::Error(who + ": template '" + sound.name() + "' has no AudioSource; the explosion makes no sound.");
+    owner.ReportError(field + ": template '" + sound.name() + "' has no AudioSource; the explosion makes no sound.");
   }
   engine::Destroy(copy, seconds);
 }

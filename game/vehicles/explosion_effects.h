@@ -4,6 +4,7 @@
 // at once and lives a fixed time.
 #include <string>
 
+#include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/scene_data.h"
 
@@ -11,13 +12,13 @@ namespace Korvath {
 
 /// Copies `effect` at the pose and destroys the copy after its ParticleSystem's main duration.
 /// A template without a ParticleSystem cannot say how long it lasts: its copy is removed at the
-/// end of the frame. `who` ("Grenade: Path: field") starts the error line of an unset or
-/// particle-less template.
+/// end of the frame. An unset or particle-less template is an error of `owner`'s `field`.
 void SpawnTimedEffect(const engine::Template& effect, engine::Vec3 position, engine::Quat rotation,
-                      const std::string& who);
+                      const engine::Component& owner, const std::string& field);
 
 /// Copies `sound` at the pose, plays its AudioSource and destroys the copy after `seconds`.
+/// An unset template, or one without an AudioSource, is an error of `owner`'s `field`.
 void SpawnTimedSound(const engine::Template& sound, engine::Vec3 position, engine::Quat rotation, float seconds,
-                     const std::string& who);
+                     const engine::Component& owner, const std::string& field);
 
 }  // namespace Korvath
