@@ -358,7 +358,7 @@ int InputSystem::FindAxis(std::string_view name) const {
 float InputSystem::GetAxis(std::string_view axis) const {
   int a = FindAxis(axis);
   if (a < 0 || a >= static_cast<int>(axisState_.size())) {
-    if (a < 0 && reported_.insert("axis:" + std::string(axis)).second) {
+    if (a < 0 && reported_.First("axis:" + std::string(axis))) {
       log::Error("InputSystem: there is no axis named \"" + std::string(axis) + "\"; it reads 0.");
     }
     return 0;
@@ -370,7 +370,7 @@ float InputSystem::GetAxis(std::string_view axis) const {
 float InputSystem::GetAxisRaw(std::string_view axis) const {
   int a = FindAxis(axis);
   if (a < 0 || a >= static_cast<int>(axisState_.size())) {
-    if (a < 0 && reported_.insert("axis:" + std::string(axis)).second) {
+    if (a < 0 && reported_.First("axis:" + std::string(axis))) {
       log::Error("InputSystem: there is no axis named \"" + std::string(axis) + "\"; it reads 0.");
     }
     return 0;
@@ -381,7 +381,7 @@ float InputSystem::GetAxisRaw(std::string_view axis) const {
 
 bool InputSystem::KnownKey(std::string_view name, KeyCode& key) const {
   if (KeyFromName(name, key)) return true;
-  if (reported_.insert("key:" + std::string(name)).second) {
+  if (reported_.First("key:" + std::string(name))) {
     log::Error("InputSystem: there is no key named \"" + std::string(name) + "\"; it reads as not pressed.");
   }
   return false;

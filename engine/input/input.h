@@ -27,12 +27,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/reported_keys.h"
 #include "engine/core/runtime.h"
 #include "engine/input/key_code.h"
 
@@ -209,7 +209,7 @@ class InputSystem : public System {
   InputDevice lastDevice_ = InputDevice::KeyboardMouse;
   CursorLockMode lockState_ = CursorLockMode::None;
   bool cursorVisible_ = true;
-  mutable std::set<std::string, std::less<>> reported_;  // unknown names already logged
+  mutable ReportedKeys reported_;  // unknown names already logged
 };
 
 /// Shorthands for game code: the current runtime's input.
