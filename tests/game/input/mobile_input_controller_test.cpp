@@ -117,7 +117,6 @@ class MobileControls : public korvath_test::GameSceneTest {
     return c;
   }
 
-  engine::InputSystem& input() { return engine::InputSystem::Get(); }
   /// An object by name, shown or hidden.
   engine::SceneObject& Object(const std::string& name) {
     for (engine::SceneObject* o : rt().objects()) {
