@@ -69,8 +69,8 @@ struct InputEvent {
   Kind kind = Kind::KeyDown;
   KeyCode key = KeyCode::None;  // KeyDown, KeyUp
   int id = 0;                   // mouse button (0 left, 1 right, 2 middle) or finger id
-  Vec2 point;                   // MouseMove / Touch*: position in pixels; MouseDelta: movement
-  std::string axis;             // Axis: the axis name
+  Vec2 point{};                 // MouseMove / Touch*: position in pixels; MouseDelta: movement
+  std::string axis{};           // Axis: the axis name
   float value = 0;              // Axis: the analogue value, clamped to -1..1
 };
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "engine/physics/physics.h"
 #include "engine/ui/graphics.h"
 #include "game/enemies/enemy_behaviour.h"
 #include "game/flow/game_manager.h"
@@ -66,14 +65,7 @@ void Grenade::Explode() {
   GameManager* manager = nullptr;
   if (engine::SceneObject* gm = engine::FindWithTag(Tags::GameManager)) manager = gm->GetComponent<GameManager>();
 
-  for (const engine::Ref<engine::Collider>& ref :
-       engine::Physics::OverlapSphere(position, explosionRadius, engine::LayerMask::All(), /*hitTriggers=*/true)) {
-    engine::Collider* collider = ref.get();
-    if (!collider) continue;
-    engine::SceneObject& o = collider->object();
-    if (engine::Rigidbody* body = o.GetComponent<engine::Rigidbody>()) {
-      body->AddExplosionForce(explosionForce, position, explosionRadius);
-    }
+  Blast(position, explosionRadius, explosionForce, [&](engine::SceneObject& o) {
     if (o.TagContains(Tags::Enemy)) {
       if (EnemyBehaviour* enemy = o.GetComponent<EnemyBehaviour>()) enemy->EnemyDie();
     } else if (o.CompareTag(Tags::Player)) {
@@ -86,7 +78,7 @@ void Grenade::Explode() {
     } else if (o.TagContains(Tags::Car)) {
       if (Vehicle* car = o.GetComponent<Vehicle>()) car->Explode();
     }
-  }
+  });
 
   SpawnTimedSound(explosionSound, position, rotation, kExplosionSoundTime, *this, "explosionSound");
   engine::Destroy(&object());

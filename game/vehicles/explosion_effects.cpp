@@ -3,8 +3,21 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/runtime.h"
 #include "engine/fx/particle_system.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
 
 namespace Korvath {
+
+void Blast(engine::Vec3 position, float radius, float force, const std::function<void(engine::SceneObject&)>& reached) {
+  for (const engine::Ref<engine::Collider>& ref :
+       engine::Physics::OverlapSphere(position, radius, engine::LayerMask::All(), /*hitTriggers=*/true)) {
+    engine::Collider* collider = ref.get();
+    if (!collider) continue;
+    engine::SceneObject& o = collider->object();
+    if (engine::Rigidbody* body = o.GetComponent<engine::Rigidbody>()) body->AddExplosionForce(force, position, radius);
+    reached(o);
+  }
+}
 
 void SpawnTimedEffect(const engine::Template& effect, engine::Vec3 position, engine::Quat rotation,
                       const engine::Component& owner, const std::string& field) {

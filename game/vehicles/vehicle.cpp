@@ -154,16 +154,9 @@ void Vehicle::Explode() {
       ReportError("the explosion reached the player but there is no GameManager to end the game.");
     }
   };
-  for (const engine::Ref<engine::Collider>& ref :
-       engine::Physics::OverlapSphere(position, explosionRadius, engine::LayerMask::All(), /*hitTriggers=*/true)) {
-    engine::Collider* collider = ref.get();
-    if (!collider) continue;
-    engine::SceneObject& o = collider->object();
-    if (engine::Rigidbody* body = o.GetComponent<engine::Rigidbody>()) {
-      body->AddExplosionForce(explosionForce, position, explosionRadius);
-    }
+  Blast(position, explosionRadius, explosionForce, [&](engine::SceneObject& o) {
     if (o.CompareTag(Tags::Player)) reachPlayer();
-  }
+  });
   // The seated player's capsule takes no part in the world's contacts (its collisions are off while
   // driving), so the query cannot see it; the seat is within the car's own reach.
   if (isPlayerIn && !playerReached) reachPlayer();
