@@ -202,6 +202,8 @@ void Runtime::RunStarts() {
 
 void Runtime::AddedComponent(Component* c, bool wake) {
   c->objectActive_ = c->owner_->activeInHierarchy();
+  c->addOrder_ = ++componentsAdded_;
+  componentRegistry_.Added(c);
   components_.push_back(c);
   pendingStart_.push_back(c);
   updateList_.push_back(c);
@@ -275,6 +277,7 @@ void Runtime::NotifyActivation(SceneObject* object, bool active) {
 // ---- objects ------------------------------------------------------------------------------------
 
 void Runtime::RegisterObject(std::unique_ptr<SceneObject> object) {
+  object->creationOrder_ = ++objectsCreated_;
   objectList_.push_back(object.get());
   owned_.push_back(std::move(object));
 }
@@ -347,6 +350,7 @@ void Runtime::DestroyComponentNow(Component* c) {
   }
   if (c->awoken_) Guard(c, [c] { c->OnDestroy(); });
   c->MarkDestroyed();
+  componentRegistry_.Destroyed(c);
   listsDirty_ = true;
 }
 
@@ -387,6 +391,7 @@ void Runtime::ProcessDelayedDestroys() {
 void Runtime::SweepDestroyed() {
   if (!listsDirty_) return;
   listsDirty_ = false;
+  componentRegistry_.Sweep();  // before the memory of the destroyed components goes
   EraseDead(components_);
   EraseDead(pendingStart_);
   EraseDead(updateList_);
