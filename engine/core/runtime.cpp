@@ -351,6 +351,10 @@ void Runtime::DestroyComponentNow(Component* c) {
   if (c->awoken_) Guard(c, [c] { c->OnDestroy(); });
   c->MarkDestroyed();
   componentRegistry_.Destroyed(c);
+  if (!c->owner_->componentsDestroyed_) {
+    c->owner_->componentsDestroyed_ = true;
+    componentsDestroyedOn_.push_back(c->owner_);
+  }
   listsDirty_ = true;
 }
 
@@ -397,12 +401,14 @@ void Runtime::SweepDestroyed() {
   EraseDead(updateList_);
   EraseDead(lateList_);
   EraseDead(fixedList_);
-  // Components destroyed on objects that live on.
-  for (auto& o : owned_) {
+  // Components destroyed on objects that live on (only the objects that lost one are visited).
+  for (SceneObject* o : componentsDestroyedOn_) {
+    o->componentsDestroyed_ = false;
     if (!o->alive()) continue;
     auto& cs = o->components_;
     cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return !c->alive(); }), cs.end());
   }
+  componentsDestroyedOn_.clear();
   EraseDead(objectList_);
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](const auto& o) { return !o->alive(); }),
                owned_.end());

@@ -236,6 +236,7 @@ class Runtime {
   std::vector<Component*> updateList_, lateList_, fixedList_;
   std::vector<std::unique_ptr<Object>> graveyard_;
   std::vector<std::unique_ptr<Component>> componentGraveyard_;
+  std::vector<SceneObject*> componentsDestroyedOn_;  // objects that lost components since the last sweep
   bool listsDirty_ = false;
   std::vector<RoutineEntry> routines_;
   RoutineId nextRoutineId_ = 1;

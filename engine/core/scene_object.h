@@ -120,6 +120,7 @@ class SceneObject : public Object {
   bool keepAcrossLoads_ = false;
   bool building_ = false;  // components are being filled by the loader; waking waits
   uint64_t creationOrder_ = 0;  // its place in the runtime's creation order of objects
+  bool componentsDestroyed_ = false;  // lost a component since the runtime's last sweep
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };
