@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/audio/audio_system.h"
-#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -34,9 +33,7 @@ void AudioSource::OnEnable() {
 
 void AudioSource::Play() {
   if (!clip) {
-    if (FirstReport("noClip")) {
-      log::Error("AudioSource: " + object().Path() + " has no clip to play.");
-    }
+    ReportErrorOnce("noClip", "no clip to play.");
     return;
   }
   AudioSystem& sys = AudioSystem::Get();
@@ -55,9 +52,7 @@ void AudioSource::UnPause() { paused_ = false; }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
   if (!oneShot) {
-    if (FirstReport("noClip")) {
-      log::Error("AudioSource: " + object().Path() + ": PlayOneShot was given no clip.");
-    }
+    ReportErrorOnce("noClip", "PlayOneShot was given no clip.");
     return;
   }
   AudioSystem::Get().Start(*this, oneShot, volumeScale, true);

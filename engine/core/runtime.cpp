@@ -540,8 +540,7 @@ void Runtime::RunRoutines() {
 void Runtime::ScheduleCall(Component* owner, const std::string& op, float delay, float repeatRate) {
   const OpInfo* info = owner->Type().FindOp(op);
   if (!info) {
-    log::Error(owner->Type().name + ": " + owner->object().Path() + " has no operation named \"" + op +
-               "\" to schedule.");
+    owner->ReportError("no operation named \"" + op + "\" to schedule.");
     return;
   }
   calls_.push_back({Ref<Component>(owner), owner, op, info, gameTime_ + std::max(0.0f, delay), repeatRate});
