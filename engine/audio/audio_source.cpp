@@ -27,20 +27,6 @@ KORVATH_REGISTER(AudioSource) {
 
 KORVATH_REGISTER(AudioListener) {}
 
-namespace {
-std::vector<AudioListener*>& Listeners() {
-  static std::vector<AudioListener*> all;
-  return all;
-}
-}  // namespace
-
-AudioListener::AudioListener() { Listeners().push_back(this); }
-AudioListener::~AudioListener() {
-  auto& all = Listeners();
-  all.erase(std::find(all.begin(), all.end(), this));
-}
-const std::vector<AudioListener*>& AudioListener::All() { return Listeners(); }
-
 void AudioSource::OnEnable() {
   if (playOnAwake && clip) Play();
 }
