@@ -18,10 +18,18 @@ namespace engine::physics_detail {
 class BodyTriggerList {
  public:
   /// Adds the trigger (its own object posed) with its box; it keeps its place in s.bodyTriggerSlot.
-  void Add(ColliderState& s, const btVector3& lo, const btVector3& hi) {
+  /// `grow` widens every box it keeps (the contact threshold, as Bullet grows its own).
+  void Add(ColliderState& s, btScalar grow) {
     s.bodyTriggerSlot = static_cast<int>(triggers_.size());
     triggers_.push_back(&s);
-    boxes_.push_back({lo, hi, 1u << (s.layer & 31)});
+    Box b;
+    btVector3 lo, hi;
+    s.object->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+    b.localCentre = (lo + hi) * 0.5f;
+    b.localHalf = (hi - lo) * 0.5f + btVector3(grow, grow, grow);
+    b.layerBit = 1u << (s.layer & 31);
+    boxes_.push_back(b);
+    Moved(s, s.object->getWorldTransform());
   }
   /// The last one takes its place.
   void Remove(ColliderState& s) {
@@ -34,10 +42,16 @@ class BodyTriggerList {
     boxes_.pop_back();
     s.bodyTriggerSlot = -1;
   }
-  void Moved(const ColliderState& s, const btVector3& lo, const btVector3& hi) {
+  /// The trigger is now at `pose`: its box is its shape's own box carried there (it holds the
+  /// shape whatever the turn, which is all the walks need: they only pick what to test exactly).
+  void Moved(const ColliderState& s, const btTransform& pose) {
     Box& b = boxes_[s.bodyTriggerSlot];
-    b.lo = lo;
-    b.hi = hi;
+    const btMatrix3x3& r = pose.getBasis();
+    const btVector3 centre = pose * b.localCentre;
+    const btVector3 extent(r[0].absolute().dot(b.localHalf), r[1].absolute().dot(b.localHalf),
+                           r[2].absolute().dot(b.localHalf));
+    b.lo = centre - extent;
+    b.hi = centre + extent;
   }
   std::size_t size() const { return triggers_.size(); }
   ColliderState& at(std::size_t i) const { return *triggers_[i]; }
@@ -87,7 +101,8 @@ class BodyTriggerList {
 
  private:
   struct Box {
-    btVector3 lo, hi;
+    btVector3 lo, hi;                // in the world, as of the last move
+    btVector3 localCentre, localHalf;  // the shape's own box, grown
     uint32_t layerBit;
   };
   std::vector<ColliderState*> triggers_;
