@@ -50,10 +50,8 @@ class SpatialIndex {
   void RemoveBody(btRigidBody& body);
   /// After a moving object's pose changed: its broadphase box and its tree leaf follow.
   void Moved(btCollisionObject& o) {
-    btVector3 lo, hi;
     if (o.getBroadphaseHandle()) world_.updateSingleAabb(&o);
-    BoxOf(o, lo, hi);
-    movers_.Update(&o, lo, hi);
+    movers_.UpdateIfIn(&o, [&o](btVector3& lo, btVector3& hi) { BoxOf(o, lo, hi); });
   }
   /// After a trigger that moves with a body was posed: its box follows.
   void MovedBodyTrigger(const ColliderState& s) { bodyTriggers_.Moved(s, s.object->getWorldTransform()); }
