@@ -80,19 +80,18 @@ class BodyTriggerList {
   template <class Visit>
   void ForEachOverlap(Visit&& visit) {
     order_.resize(boxes_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
-    std::sort(order_.begin(), order_.end(), [this](int a, int b) {
-      const float xa = boxes_[a].lo.x(), xb = boxes_[b].lo.x();
-      return xa != xb ? xa < xb : triggers_[a]->serial < triggers_[b]->serial;
-    });
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = {boxes_[i].lo.x(), static_cast<int>(i)};
+    std::sort(order_.begin(), order_.end(),
+              [](const Start& a, const Start& b) { return a.x != b.x ? a.x < b.x : a.slot < b.slot; });
     for (std::size_t i = 0; i < order_.size(); ++i) {
-      const Box& a = boxes_[order_[i]];
+      const Box& a = boxes_[order_[i].slot];
+      const float reach = a.hi.x();
       for (std::size_t j = i + 1; j < order_.size(); ++j) {
-        const Box& b = boxes_[order_[j]];
-        if (b.lo.x() > a.hi.x()) break;  // sorted by lo.x: none further along can reach a
+        if (order_[j].x > reach) break;  // sorted by lo.x: none further along can reach a
+        const Box& b = boxes_[order_[j].slot];
         if (!BoxesOverlap(a.lo, a.hi, b.lo, b.hi)) continue;
-        ColliderState* x = triggers_[order_[i]];
-        ColliderState* y = triggers_[order_[j]];
+        ColliderState* x = triggers_[order_[i].slot];
+        ColliderState* y = triggers_[order_[j].slot];
         if (y->serial < x->serial) std::swap(x, y);
         visit(*x, *y);
       }
@@ -107,7 +106,11 @@ class BodyTriggerList {
   };
   std::vector<ColliderState*> triggers_;
   std::vector<Box> boxes_;  // boxes_[i] is that of triggers_[i]
-  std::vector<int> order_;  // scratch of ForEachOverlap
+  struct Start {
+    float x;  // the box's lowest x
+    int slot;
+  };
+  std::vector<Start> order_;  // scratch of ForEachOverlap
 };
 
 }  // namespace engine::physics_detail
