@@ -4,20 +4,17 @@
 // driven wheels, the front wheels steered), and 1,000 bullets in flight. The figure is the cost of a
 // whole frame, and its ratio to the 16.7 ms of a 60 Hz frame (goal: under 0.06, 1 ms).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "apps/bench/bench_summary.h"
+#include "apps/bench/play_load.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/paths.h"
-#include "engine/platform/random.h"
 #include "game/enemies/enemy_behaviour.h"
 #include "game/player/player_behaviour.h"
 #include "game/vehicles/vehicle.h"
@@ -26,31 +23,12 @@ namespace {
 
 using engine::Runtime;
 using engine::Vec3;
+using korvath_bench::kFrame;
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kSoldiers = 30;
 constexpr int kBullets = 1000;
-constexpr float kBulletLifeTime = 1.5f;  // seconds, as a weapon's bulletLifeTime
 
 double g_frameUs = 0;
-
-// A bullet at a random place inside the play scene's walls, 0.5 to 6 m up, flying in a random
-// horizontal direction tilted by up to 3 degrees.
-engine::Ref<engine::SceneObject> Fire(const engine::Template& bullet) {
-  const Vec3 at{engine::random::Range(-140.0f, 140.0f), engine::random::Range(0.5f, 6.0f),
-                engine::random::Range(-140.0f, 140.0f)};
-  const engine::Quat aim = engine::Quat::Euler(engine::random::Range(-3.0f, 3.0f), engine::random::Range(0.0f, 360.0f), 0);
-  engine::SceneObject* o = engine::Instantiate(bullet, at, aim);
-  engine::Destroy(o, kBulletLifeTime * engine::random::Range(0.3f, 1.0f));
-  return o;
-}
-
-bool InFlight(const engine::Ref<engine::SceneObject>& o) {
-  engine::SceneObject* p = o.get();
-  if (!p) return false;
-  const auto* body = p->GetComponent<engine::Rigidbody>();
-  return body && body->isKinematic;
-}
 
 /// Every car drives: full throttle, the wheels ahead of the car's centre steered to one side.
 void Drive(const std::vector<engine::Ref<engine::SceneObject>>& cars) {
@@ -69,17 +47,12 @@ void Drive(const std::vector<engine::Ref<engine::SceneObject>>& cars) {
 }
 
 void BM_FullScene(benchmark::State& state) {
-  // The player's component reads the save file on creation: give it an empty data directory.
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("korvath-bench-full-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  engine::SetDataDirectory(dir);
-  Runtime::Reset();
-  engine::random::Seed(1);
+  const korvath_bench::ScratchDataDirectory dataDirectory("korvath-bench-full");
+  const bool loaded = korvath_bench::LoadPlayScene();
   auto& rt = Runtime::Get();
   const engine::Template soldier = engine::FindLibraryTemplate("Soldier");
   const engine::Template bullet = engine::FindLibraryTemplate("PlayerBullet_Ak");
-  if (!rt.LoadScene("Play") || !soldier || !bullet) {
+  if (!loaded || !soldier || !bullet) {
     state.SkipWithError("the play scene, the soldier or the bullet template does not load");
     return;
   }
@@ -104,17 +77,9 @@ void BM_FullScene(benchmark::State& state) {
   std::vector<engine::Ref<engine::SceneObject>> cars;
   for (auto* v : rt.FindObjectsOfType<Korvath::Vehicle>()) cars.emplace_back(&v->object());
 
-  std::vector<engine::Ref<engine::SceneObject>> bullets(kBullets);
-  auto topUp = [&] {
-    for (auto& b : bullets) {
-      if (!InFlight(b)) {
-        if (b) engine::Destroy(b);
-        b = Fire(bullet);
-      }
-    }
-  };
+  korvath_bench::BulletsInFlight bullets(bullet, kBullets);
   for (int i = 0; i < 120; ++i) {  // soldiers find the player, cars get going, lifetimes spread out
-    topUp();
+    bullets.TopUp();
     Drive(cars);
     rt.Step(kFrame);
   }
@@ -126,7 +91,7 @@ void BM_FullScene(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    topUp();
+    bullets.TopUp();
     Drive(cars);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
@@ -134,8 +99,11 @@ void BM_FullScene(benchmark::State& state) {
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   double carMetres = 0;
+  int carsDriving = 0;  // cars that went a metre or more while timed
   for (std::size_t i = 0; i < cars.size(); ++i) {
-    if (cars[i]) carMetres += engine::Distance(cars[i]->transform().position(), carStart[i]);
+    const double metres = cars[i] ? engine::Distance(cars[i]->transform().position(), carStart[i]) : 0;
+    carMetres += metres;
+    carsDriving += metres >= 1.0;
   }
   const double frames = static_cast<double>(state.iterations());
   g_frameUs = frames > 0 ? seconds * 1e6 / frames : 0;
@@ -143,13 +111,11 @@ void BM_FullScene(benchmark::State& state) {
   state.counters["attacking"] = attacking;
   state.counters["cars"] = static_cast<double>(cars.size());
   state.counters["car_metres"] = carMetres;  // how far the cars went while timed: they drive
+  state.counters["cars_driving"] = carsDriving;
   state.counters["bullets"] = kBullets;
   state.counters["frame_us"] = g_frameUs;
   state.counters["ratio_to_16.7ms"] = g_frameUs / 16700.0;
   Runtime::Reset();
-  engine::SetDataDirectory({});
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_FullScene)->Name("full/play_scene")->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/audio/audio_system.h"
-#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -28,29 +27,13 @@ KORVATH_REGISTER(AudioSource) {
 
 KORVATH_REGISTER(AudioListener) {}
 
-namespace {
-std::vector<AudioListener*>& Listeners() {
-  static std::vector<AudioListener*> all;
-  return all;
-}
-}  // namespace
-
-AudioListener::AudioListener() { Listeners().push_back(this); }
-AudioListener::~AudioListener() {
-  auto& all = Listeners();
-  all.erase(std::find(all.begin(), all.end(), this));
-}
-const std::vector<AudioListener*>& AudioListener::All() { return Listeners(); }
-
 void AudioSource::OnEnable() {
   if (playOnAwake && clip) Play();
 }
 
 void AudioSource::Play() {
   if (!clip) {
-    if (FirstReport("noClip")) {
-      log::Error("AudioSource: " + object().Path() + " has no clip to play.");
-    }
+    ReportErrorOnce("noClip", "no clip to play.");
     return;
   }
   AudioSystem& sys = AudioSystem::Get();
@@ -69,9 +52,7 @@ void AudioSource::UnPause() { paused_ = false; }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
   if (!oneShot) {
-    if (FirstReport("noClip")) {
-      log::Error("AudioSource: " + object().Path() + ": PlayOneShot was given no clip.");
-    }
+    ReportErrorOnce("noClip", "PlayOneShot was given no clip.");
     return;
   }
   AudioSystem::Get().Start(*this, oneShot, volumeScale, true);

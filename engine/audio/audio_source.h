@@ -79,12 +79,6 @@ class AudioSource : public Component {
 /// The listener: spatial sources are attenuated by their distance to the first enabled listener.
 class AudioListener : public Component {
   KORVATH_COMPONENT(AudioListener)
- public:
-  AudioListener();
-  ~AudioListener() override;
-  /// Every listener that exists (alive or not yet freed), in creation order: the audio system
-  /// looks for the ears among these rather than scanning every object of the scene each frame.
-  static const std::vector<AudioListener*>& All();
 };
 
 }  // namespace engine

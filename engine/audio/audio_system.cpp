@@ -36,21 +36,13 @@ const Transform* AudioSystem::Listener(bool fresh) {
   if (!fresh && listenerFrame_ == frame && (cached ? cached->isActiveAndEnabled() : !listener_.WasSet())) {
     return cached ? &cached->transform() : nullptr;
   }
-  // The first enabled listener on an active object, in the order of the scene's objects. The
-  // listeners are few: look among them, not through every object of the scene.
+  // The first enabled listener on an active object, in the order of the scene's objects (the
+  // runtime keeps the listeners apart: this reads them, not every object).
   AudioListener* first = nullptr;
-  int candidates = 0;
-  for (AudioListener* l : AudioListener::All()) {
-    if (!l->alive() || !l->enabled() || !l->object().alive() || !l->object().activeInHierarchy()) continue;
-    if (!first) first = l;
-    ++candidates;
-  }
-  if (candidates > 1) {  // which comes first is the objects' order: ask the scene
-    for (auto* l : Runtime::Get().FindObjectsOfType<AudioListener>()) {
-      if (l->enabled()) {
-        first = l;
-        break;
-      }
+  for (AudioListener* l : Runtime::Get().FindObjectsOfType<AudioListener>()) {
+    if (l->enabled()) {
+      first = l;
+      break;
     }
   }
   listener_ = first ? Ref<AudioListener>(first) : Ref<AudioListener>();

@@ -18,10 +18,10 @@ KORVATH_REGISTER(Camera) {
 }
 
 Camera* Camera::main() {
-  for (SceneObject* o : Runtime::Get().FindAllWithTag("MainCamera")) {
-    for (Camera* c : o->GetComponents<Camera>()) {
-      if (c->enabled()) return c;
-    }
+  // The cameras of the active objects in the scene's order, as a scan of the objects tagged
+  // "MainCamera" would meet them; the runtime keeps the cameras apart, so this reads only them.
+  for (Camera* c : Runtime::Get().FindObjectsOfType<Camera>()) {
+    if (c->enabled() && c->object().CompareTag("MainCamera")) return c;
   }
   return nullptr;
 }

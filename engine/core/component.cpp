@@ -53,7 +53,7 @@ bool Component::IsCallScheduled(const std::string& op) const { return RuntimeInt
 bool Component::CallOperation(const std::string& op, const OpArg& arg) {
   const OpInfo* info = Type().FindOp(op);
   if (!info) {
-    log::Error(Type().name + ": " + object().Path() + " has no operation named \"" + op + "\".");
+    ReportError("no operation named \"" + op + "\".");
     return false;
   }
   return RuntimeInternal::Guard(this, [&] { info->call(this, arg); });

@@ -87,7 +87,9 @@ class Component : public Object {
   friend class Runtime;
   friend class SceneObject;
   friend class SceneBuilder;
+  friend class ComponentRegistry;
   SceneObject* owner_ = nullptr;
+  uint64_t addOrder_ = 0;       // when it was added to its object, for the scene's order of components
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

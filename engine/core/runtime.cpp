@@ -202,6 +202,8 @@ void Runtime::RunStarts() {
 
 void Runtime::AddedComponent(Component* c, bool wake) {
   c->objectActive_ = c->owner_->activeInHierarchy();
+  c->addOrder_ = ++componentsAdded_;
+  componentRegistry_.Added(c);
   components_.push_back(c);
   pendingStart_.push_back(c);
   updateList_.push_back(c);
@@ -275,6 +277,7 @@ void Runtime::NotifyActivation(SceneObject* object, bool active) {
 // ---- objects ------------------------------------------------------------------------------------
 
 void Runtime::RegisterObject(std::unique_ptr<SceneObject> object) {
+  object->creationOrder_ = ++objectsCreated_;
   objectList_.push_back(object.get());
   owned_.push_back(std::move(object));
 }
@@ -347,6 +350,11 @@ void Runtime::DestroyComponentNow(Component* c) {
   }
   if (c->awoken_) Guard(c, [c] { c->OnDestroy(); });
   c->MarkDestroyed();
+  componentRegistry_.Destroyed(c);
+  if (!c->owner_->componentsDestroyed_) {
+    c->owner_->componentsDestroyed_ = true;
+    componentsDestroyedOn_.push_back(c->owner_);
+  }
   listsDirty_ = true;
 }
 
@@ -387,17 +395,20 @@ void Runtime::ProcessDelayedDestroys() {
 void Runtime::SweepDestroyed() {
   if (!listsDirty_) return;
   listsDirty_ = false;
+  componentRegistry_.Sweep();  // before the memory of the destroyed components goes
   EraseDead(components_);
   EraseDead(pendingStart_);
   EraseDead(updateList_);
   EraseDead(lateList_);
   EraseDead(fixedList_);
-  // Components destroyed on objects that live on.
-  for (auto& o : owned_) {
+  // Components destroyed on objects that live on (only the objects that lost one are visited).
+  for (SceneObject* o : componentsDestroyedOn_) {
+    o->componentsDestroyed_ = false;
     if (!o->alive()) continue;
     auto& cs = o->components_;
     cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return !c->alive(); }), cs.end());
   }
+  componentsDestroyedOn_.clear();
   EraseDead(objectList_);
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](const auto& o) { return !o->alive(); }),
                owned_.end());
@@ -529,8 +540,7 @@ void Runtime::RunRoutines() {
 void Runtime::ScheduleCall(Component* owner, const std::string& op, float delay, float repeatRate) {
   const OpInfo* info = owner->Type().FindOp(op);
   if (!info) {
-    log::Error(owner->Type().name + ": " + owner->object().Path() + " has no operation named \"" + op +
-               "\" to schedule.");
+    owner->ReportError("no operation named \"" + op + "\" to schedule.");
     return;
   }
   calls_.push_back({Ref<Component>(owner), owner, op, info, gameTime_ + std::max(0.0f, delay), repeatRate});

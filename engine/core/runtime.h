@@ -15,9 +15,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/component_registry.h"
 #include "engine/core/math.h"
 #include "engine/core/scene_data.h"
 #include "engine/core/scene_object.h"
@@ -93,20 +95,24 @@ class Runtime {
   SceneObject* FindByName(std::string_view name) const;
   /// Every live object (active or not), in creation order.
   const std::vector<SceneObject*>& objects() const { return objectList_; }
+  /// The first component of type T (or a subclass) on a live object that is active (or any, with
+  /// `includeInactive`), in the order of FindObjectsOfType.
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    for (SceneObject* o : objectList_) {
-      if (!o->alive() || (!includeInactive && !o->activeInHierarchy())) continue;
-      if (auto* c = o->GetComponent<T>()) return c;
+    for (Component* c : componentRegistry_.Of<T>(objectList_)) {
+      if (Counts(c, includeInactive)) return static_cast<T*>(c);
     }
     return nullptr;
   }
+  /// Every component of type T (or a subclass) on the live objects that are active (or all, with
+  /// `includeInactive`): the objects in creation order, each one's components in their order. It
+  /// reads the components of that type only (engine/core/component_registry.h), not every object.
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    static_assert(std::is_base_of_v<Component, T>, "FindObjectsOfType looks for components");
     std::vector<T*> out;
-    for (SceneObject* o : objectList_) {
-      if (!o->alive() || (!includeInactive && !o->activeInHierarchy())) continue;
-      for (T* c : o->GetComponents<T>()) out.push_back(c);
+    for (Component* c : componentRegistry_.Of<T>(objectList_)) {
+      if (Counts(c, includeInactive)) out.push_back(static_cast<T*>(c));
     }
     return out;
   }
@@ -198,6 +204,9 @@ class Runtime {
     double due;
   };
 
+  static bool Counts(const Component* c, bool includeInactive) {
+    return c->alive() && c->object().alive() && (includeInactive || c->object().activeInHierarchy());
+  }
   void Shutdown();
   void RegisterObject(std::unique_ptr<SceneObject> object);
   void RegisterComponent(Component* c);
@@ -221,10 +230,13 @@ class Runtime {
   std::vector<std::unique_ptr<SceneObject>> owned_;  // every live object, creation order
   std::vector<SceneObject*> objectList_;
   std::vector<Component*> components_;               // every live component, creation order
+  mutable ComponentRegistry componentRegistry_;      // FindObjectsOfType's lists, built on first use
+  uint64_t objectsCreated_ = 0, componentsAdded_ = 0;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> updateList_, lateList_, fixedList_;
   std::vector<std::unique_ptr<Object>> graveyard_;
   std::vector<std::unique_ptr<Component>> componentGraveyard_;
+  std::vector<SceneObject*> componentsDestroyedOn_;  // objects that lost components since the last sweep
   bool listsDirty_ = false;
   std::vector<RoutineEntry> routines_;
   RoutineId nextRoutineId_ = 1;

@@ -103,6 +103,7 @@ class SceneObject : public Object {
   friend class Runtime;
   friend class Transform;
   friend class SceneBuilder;
+  friend class ComponentRegistry;
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
@@ -118,6 +119,8 @@ class SceneObject : public Object {
   bool activeInHierarchy_ = true;
   bool keepAcrossLoads_ = false;
   bool building_ = false;  // components are being filled by the loader; waking waits
+  uint64_t creationOrder_ = 0;  // its place in the runtime's creation order of objects
+  bool componentsDestroyed_ = false;  // lost a component since the runtime's last sweep
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/fx/fx_system.h"
-#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -74,8 +73,8 @@ void ParticleSystem::Awake() {
   }
   if (rng_ == 0) rng_ = 0x9E3779B9u;
   if (main.maxParticles > kMaxParticles) {
-    log::Error("ParticleSystem: " + object().Path() + ": main.maxParticles: " + std::to_string(main.maxParticles) +
-               " is more than " + std::to_string(kMaxParticles) + "; using " + std::to_string(kMaxParticles));
+    ReportError("main.maxParticles: " + std::to_string(main.maxParticles) + " is more than " +
+                std::to_string(kMaxParticles) + "; using " + std::to_string(kMaxParticles));
     main.maxParticles = kMaxParticles;
   }
 }

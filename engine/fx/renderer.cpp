@@ -1,7 +1,6 @@
 #include "engine/fx/renderer.h"
 
 #include "engine/fx/light.h"
-#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -60,9 +59,8 @@ const std::vector<MaterialRef>& Renderer::materials() {
 
 Material* Renderer::materialAt(int index) {
   if (index < 0 || index >= materialCount()) {
-    if (!FirstReport("badIndex")) return nullptr;
-    log::Error("Renderer: " + object().Path() + " has no material " + std::to_string(index) + " (it has " +
-               std::to_string(materialCount()) + ").");
+    ReportErrorOnce("badIndex",
+                    "no material " + std::to_string(index) + " (it has " + std::to_string(materialCount()) + ").");
     return nullptr;
   }
   Instance(static_cast<std::size_t>(index));

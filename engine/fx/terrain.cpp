@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "engine/platform/log.h"
-
 namespace engine {
 
 void TerrainLayer::Describe(RecordBuilder<TerrainLayer>& b) {
@@ -54,24 +52,23 @@ void TerrainData::SetCellWeights(int x, int y, const std::vector<float>& weights
 
 void Terrain::Awake() {
   TerrainData& d = terrainData;
-  std::string who = "Terrain: " + object().Path() + ": terrainData";
   if (d.alphamapWidth < 1 || d.alphamapHeight < 1) {
-    log::Error(who + ": alphamapWidth and alphamapHeight must be 1 or more; a 1 x 1 map is used.");
+    ReportError("terrainData: alphamapWidth and alphamapHeight must be 1 or more; a 1 x 1 map is used.");
     d.alphamapWidth = std::max(1, d.alphamapWidth);
     d.alphamapHeight = std::max(1, d.alphamapHeight);
   }
-  if (d.size.x <= 0 || d.size.z <= 0) log::Error(who + ": size x and z must be above 0; every point reads cell 0.");
+  if (d.size.x <= 0 || d.size.z <= 0) ReportError("terrainData: size x and z must be above 0; every point reads cell 0.");
   std::size_t cells = static_cast<std::size_t>(d.alphamapWidth) * static_cast<std::size_t>(d.alphamapHeight);
   if (!d.alphamap.empty() && d.alphamap.size() != cells) {
-    log::Error(who + ": alphamap has " + std::to_string(d.alphamap.size()) + " cells, " + std::to_string(cells) +
-               " expected (" + std::to_string(d.alphamapWidth) + " x " + std::to_string(d.alphamapHeight) +
-               "); missing cells weigh the first layer fully.");
+    ReportError("terrainData: alphamap has " + std::to_string(d.alphamap.size()) + " cells, " +
+                std::to_string(cells) + " expected (" + std::to_string(d.alphamapWidth) + " x " +
+                std::to_string(d.alphamapHeight) + "); missing cells weigh the first layer fully.");
   }
   for (std::size_t i = 0; i < d.alphamap.size(); ++i) {
     if (d.alphamap[i].size() != d.terrainLayers.size()) {
-      log::Error(who + ": alphamap[" + std::to_string(i) + "] has " + std::to_string(d.alphamap[i].size()) +
-                 " weights for " + std::to_string(d.terrainLayers.size()) +
-                 " layers; the cell weighs the first layer fully.");
+      ReportError("terrainData: alphamap[" + std::to_string(i) + "] has " + std::to_string(d.alphamap[i].size()) +
+                  " weights for " + std::to_string(d.terrainLayers.size()) +
+                  " layers; the cell weighs the first layer fully.");
       break;  // one line is enough to point at the data
     }
   }

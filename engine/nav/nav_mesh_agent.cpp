@@ -11,7 +11,6 @@
 #include "engine/core/scene_object.h"
 #include "engine/nav/detail/nav_mesh.h"
 #include "engine/nav/navigation.h"
-#include "engine/platform/log.h"
 
 namespace engine::nav {
 
@@ -76,7 +75,7 @@ struct AgentState {
     AgentState& s = *a.state_;
     if (s.faults & fault) return;
     s.faults |= fault;
-    log::Error("NavMeshAgent: " + a.object().Path() + ": " + what);
+    a.ReportError(what);
   }
 
   static Vec3 Body(const NavMeshAgent& a) { return a.transform().position() - Vec3{0, a.baseOffset, 0}; }
@@ -214,8 +213,8 @@ struct AgentState {
       s.fieldFaults |= bit;
       char buf[64];
       std::snprintf(buf, sizeof buf, "%g", value);
-      log::Error("NavMeshAgent: " + a.object().Path() + ": " + name + ": must be a finite number" +
-                 (allowNegative ? "" : " of 0 or more") + " (got " + buf + "); using " + std::to_string(fallback));
+      a.ReportError(std::string(name) + ": must be a finite number" + (allowNegative ? "" : " of 0 or more") +
+                    " (got " + buf + "); using " + std::to_string(fallback));
     }
     value = fallback;
   }

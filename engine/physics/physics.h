@@ -13,13 +13,15 @@
 //   spatial_index  the three indexes below, kept in step in one place; bullet_world: Bullet's
 //                world and pair cache, with removals that do not grow with the world
 //
-// Which index answers which question (the spatial index adds, moves and removes in all three):
+// Which index answers which question (the spatial index adds, moves and removes in all four):
 //   Bullet's broadphase: every object but the triggers that move with bodies (a flying bullet's);
 //     the step's overlapping pairs, the character mover's sweeps and overlap tests, the sphere
 //     cast, waking sleeping bodies where something appeared or went.
 //   The query grid: static colliders; rays and box overlaps of the world's queries.
-//   The mover trees: everything else, one tree per layer and trigger flag; the same queries, and
-//     the pairs of the triggers that move with bodies (trigger_pairs).
+//   The mover trees: everything else but the triggers that move with bodies, one tree per layer
+//     and trigger flag; the same queries.
+//   The body trigger list: the triggers that move with bodies, boxes in a flat list rewritten as
+//     they move; the queries that see triggers, and those triggers' pairs (trigger_pairs).
 //
 // Step: the world steps once per fixed step (0.02 s), after the FixedUpdate hooks; at time scale 0
 // no fixed step runs, so physics stands still. Gravity is (0, -9.81, 0) unless the scene says

@@ -6,7 +6,6 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime_internal.h"
 #include "engine/core/scene_json.h"
-#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -73,8 +72,7 @@ void UiEvent::Invoke(const OpArg& value, const Component& sender, const char* ev
     Component* target = c.target.get();
     if (!target) {
       if (c.target.WasSet()) {
-        log::Error(sender.Type().name + ": " + sender.object().Path() + ": " + eventName + ": the target of \"" + c.op +
-                   "\" was destroyed; the call is skipped.");
+        sender.ReportError(std::string(eventName) + ": the target of \"" + c.op + "\" was destroyed; the call is skipped.");
       }
       continue;  // never bound: the load already reported it
     }
@@ -135,18 +133,18 @@ KORVATH_REGISTER(Slider) { Slider::Describe(t); }
 
 void Slider::Awake() {
   if (!std::isfinite(minValue) || !std::isfinite(maxValue)) {
-    log::Error("Slider: " + object().Path() + ": minValue and maxValue must be numbers; 0..1 is used.");
+    ReportError("minValue and maxValue must be numbers; 0..1 is used.");
     minValue = 0;
     maxValue = 1;
   } else if (maxValue < minValue) {
-    log::Error("Slider: " + object().Path() + ": maxValue " + std::to_string(maxValue) + " is below minValue " +
-               std::to_string(minValue) + "; they are swapped.");
+    ReportError("maxValue " + std::to_string(maxValue) + " is below minValue " + std::to_string(minValue) +
+                "; they are swapped.");
     std::swap(minValue, maxValue);
   }
   float v = Constrain(value_);
   if (v != value_) {
-    log::Error("Slider: " + object().Path() + ": value " + std::to_string(value_) + " lies outside " +
-               std::to_string(minValue) + ".." + std::to_string(maxValue) + "; it is clamped.");
+    ReportError("value " + std::to_string(value_) + " lies outside " + std::to_string(minValue) + ".." +
+                std::to_string(maxValue) + "; it is clamped.");
   }
   value_ = v;
   UpdateVisuals();

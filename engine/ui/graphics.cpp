@@ -2,16 +2,13 @@
 
 #include <cmath>
 
-#include "engine/platform/log.h"
-
 namespace engine {
 
 KORVATH_REGISTER(Graphic) { t.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget); }
 
 void Graphic::Awake() {
   if (!rectTransform()) {
-    log::Error(Type().name + ": " + object().Path() +
-               " has no RectTransform; the graphic is not drawn and receives no pointer hits.");
+    ReportError("no RectTransform; the graphic is not drawn and receives no pointer hits.");
   }
 }
 
@@ -29,8 +26,7 @@ KORVATH_REGISTER(Image) {
 void Image::Awake() {
   Graphic::Awake();
   if (!std::isfinite(fillAmount) || fillAmount < 0 || fillAmount > 1) {
-    log::Error("Image: " + object().Path() + ": fillAmount must lie in 0..1, not " + std::to_string(fillAmount) +
-               "; it is clamped.");
+    ReportError("fillAmount must lie in 0..1, not " + std::to_string(fillAmount) + "; it is clamped.");
     fillAmount = std::isfinite(fillAmount) ? Clamp01(fillAmount) : 1.0f;
   }
 }
@@ -52,8 +48,7 @@ KORVATH_REGISTER(Text) {
 void Text::Awake() {
   Graphic::Awake();
   if (fontSize <= 0) {
-    log::Error("Text: " + object().Path() + ": fontSize must be above 0, not " + std::to_string(fontSize) +
-               "; 14 is used.");
+    ReportError("fontSize must be above 0, not " + std::to_string(fontSize) + "; 14 is used.");
     fontSize = 14;
   }
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/platform/log.h"
 #include "engine/platform/screen.h"
 #include "engine/ui/ui_system.h"
 
@@ -154,12 +153,11 @@ KORVATH_REGISTER(Canvas) {
 
 void Canvas::Awake() {
   if (!(scaleFactor > 0) || !std::isfinite(scaleFactor)) {
-    log::Error("Canvas: " + object().Path() + ": scaleFactor must be above 0, not " + std::to_string(scaleFactor) +
-               "; 1 is used.");
+    ReportError("scaleFactor must be above 0, not " + std::to_string(scaleFactor) + "; 1 is used.");
     scaleFactor = 1;
   }
   if (scaleMode == CanvasScaleMode::ScaleWithScreenSize && !(referenceResolution.x > 0 && referenceResolution.y > 0)) {
-    log::Error("Canvas: " + object().Path() + ": referenceResolution must be above 0 in both directions; 1280 x 720 is used.");
+    ReportError("referenceResolution must be above 0 in both directions; 1280 x 720 is used.");
     referenceResolution = {1280, 720};
   }
   matchWidthOrHeight = Clamp01(matchWidthOrHeight);

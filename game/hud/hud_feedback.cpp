@@ -53,10 +53,18 @@ void HudFeedback::Update() {
   // A soldier lost health since the last frame: the player's shot or blast hurt it.
   bool hurtSoldier = false;
   std::vector<std::pair<engine::Ref<EnemyBehaviour>, float>> seen;
-  for (EnemyBehaviour* e : engine::Runtime::Get().FindObjectsOfType<EnemyBehaviour>()) {
+  const std::vector<EnemyBehaviour*> soldiers = engine::Runtime::Get().FindObjectsOfType<EnemyBehaviour>();
+  seen.reserve(soldiers.size());
+  for (std::size_t i = 0; i < soldiers.size(); ++i) {
+    EnemyBehaviour* e = soldiers[i];
     float before = e->HP;
-    for (const auto& [ref, health] : soldiers_) {
-      if (ref.get() == e) before = health;
+    // The soldiers come in the scene's order, so last frame's entry is mostly at the same place.
+    if (i < soldiers_.size() && soldiers_[i].first.get() == e) {
+      before = soldiers_[i].second;
+    } else {
+      for (const auto& [ref, health] : soldiers_) {
+        if (ref.get() == e) before = health;
+      }
     }
     if (e->HP < before) hurtSoldier = true;
     seen.emplace_back(engine::Ref<EnemyBehaviour>(e), e->HP);

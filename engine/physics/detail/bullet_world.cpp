@@ -48,9 +48,11 @@ void IndexedPairCache::Unlist(btBroadphaseProxy* of, btBroadphaseProxy* partner)
 }
 
 // A body's place in m_nonStaticRigidBodies is kept in its user index 3 (nothing else uses it).
+// A body Bullet treats as static (a kinematic one has mass 0, which Bullet marks static) is not in
+// the list, and its index stays -1, so that its removal does not search the list for it.
 void DynamicsWorld::NoteAdded(btRigidBody* body) {
   const int last = m_nonStaticRigidBodies.size() - 1;
-  if (last >= 0 && m_nonStaticRigidBodies[last] == body) body->setUserIndex3(last);
+  body->setUserIndex3(last >= 0 && m_nonStaticRigidBodies[last] == body ? last : -1);
 }
 
 void DynamicsWorld::addRigidBody(btRigidBody* body) {
@@ -71,7 +73,7 @@ void DynamicsWorld::removeRigidBody(btRigidBody* body) {
     m_nonStaticRigidBodies.swap(i, last);
     m_nonStaticRigidBodies.pop_back();
     if (i < last) m_nonStaticRigidBodies[i]->setUserIndex3(i);
-  } else {
+  } else if (i >= 0) {
     m_nonStaticRigidBodies.remove(body);
   }
   body->setUserIndex3(-1);

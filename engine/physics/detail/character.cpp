@@ -32,7 +32,13 @@ struct CharacterMover {
   /// it (a soldier's ragdoll bones). Saves testing the shapes of what Blocks would refuse anyway.
   bool BodyMayBlock(const BodyState& b) const {
     const SceneObject& mine = cc.object();
-    return &b.rb->object() != &mine && !b.rb->transform().IsChildOf(mine.transform());
+    const uint64_t now = Transform::hierarchyVersion();
+    if (b.moverAsked != &mine || b.moverAskedAt != now) {
+      b.moverAsked = &mine;
+      b.moverAskedAt = now;
+      b.moverOwns = &b.rb->object() == &mine || b.rb->transform().IsChildOf(mine.transform());
+    }
+    return !b.moverOwns;
   }
 
   bool Blocks(const ColliderState& c) const {

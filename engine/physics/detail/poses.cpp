@@ -141,7 +141,7 @@ void PhysicsWorld::UpdateAttachedTriggers(BodyState& b) {
     btTransform w = b.body->getWorldTransform() * c->localToBody;
     c->object->setWorldTransform(w);
     c->object->setInterpolationWorldTransform(w);
-    index_->Moved(*c->object);
+    index_->MovedBodyTrigger(*c);
   }
 }
 

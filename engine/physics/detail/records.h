@@ -11,6 +11,7 @@
 //   - a character mover: its own kinematic capsule object, moved by Move.
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -113,6 +114,11 @@ struct BodyState {
   btTransform lastGood = btTransform::getIdentity();
   std::unique_ptr<VehicleState> vehicle;
   bool vehicleDirty = false;
+  // The character mover's last answer to whether the body is on the mover's object or below it
+  // (a soldier's ragdoll bones, looked at by each of its sweeps), good while no parent changed.
+  mutable const SceneObject* moverAsked = nullptr;
+  mutable uint64_t moverAskedAt = 0;  // Transform::hierarchyVersion() then
+  mutable bool moverOwns = false;
   // Sub-stepping asked for by the body's wheels.
   float subCritical = 5;
   int subBelow = 1, subAbove = 1;
@@ -134,42 +140,87 @@ struct WheelState {
   WheelKey key;
 };
 
-/// The world's records by serial (creation order): insertion and removal in O(log n) however many
-/// there are, iteration in serial order, each element a std::unique_ptr<T>& as in a vector.
+/// The world's records by serial (creation order), in a vector sorted by serial: the step walks
+/// them several times, and a vector walks far faster than a tree of nodes. Lookup is a binary
+/// search; removal leaves a gap that walks skip, closed up by a later insert once gaps outnumber
+/// records; a serial larger than all (a new record) goes at the end. Each element is a
+/// std::unique_ptr<T>& as in a vector; a record never moves.
 template <class T>
 class SerialMap {
-  using Map = std::map<uint64_t, std::unique_ptr<T>>;
+  struct Slot {
+    uint64_t serial;
+    std::unique_ptr<T> record;  // null: a gap
+  };
+  using Slots = std::vector<Slot>;
 
  public:
   template <class It, class Ref>
   struct Iterator {
-    It it;
-    Ref operator*() const { return it->second; }
+    It it, end;
+    Ref operator*() const { return it->record; }
     Iterator& operator++() {
       ++it;
+      while (it != end && !it->record) ++it;
       return *this;
     }
     bool operator==(const Iterator& o) const { return it == o.it; }
   };
-  using iterator = Iterator<typename Map::iterator, std::unique_ptr<T>&>;
-  using const_iterator = Iterator<typename Map::const_iterator, const std::unique_ptr<T>&>;
+  using iterator = Iterator<typename Slots::iterator, std::unique_ptr<T>&>;
+  using const_iterator = Iterator<typename Slots::const_iterator, const std::unique_ptr<T>&>;
 
-  void insert(uint64_t serial, std::unique_ptr<T> record) { map_.emplace(serial, std::move(record)); }
-  void erase(uint64_t serial) { map_.erase(serial); }
+  void insert(uint64_t serial, std::unique_ptr<T> record) {
+    if (gaps_ > live_ + 16) Compact();
+    if (slots_.empty() || slots_.back().serial < serial) {
+      slots_.push_back({serial, std::move(record)});
+    } else {
+      auto it = Find(serial);
+      if (it != slots_.end() && it->serial == serial) {
+        if (it->record) return;  // taken, as std::map::emplace leaves it
+        it->record = std::move(record);
+        --gaps_;
+      } else {
+        slots_.insert(it, Slot{serial, std::move(record)});  // a serial seen before comes back (rare)
+      }
+    }
+    ++live_;
+  }
+  void erase(uint64_t serial) {
+    auto it = Find(serial);
+    if (it == slots_.end() || it->serial != serial || !it->record) return;
+    it->record.reset();
+    --live_;
+    ++gaps_;
+  }
   /// The record of that serial, or null.
   T* find(uint64_t serial) const {
-    auto it = map_.find(serial);
-    return it == map_.end() ? nullptr : it->second.get();
+    auto it = std::lower_bound(slots_.begin(), slots_.end(), serial,
+                               [](const Slot& s, uint64_t v) { return s.serial < v; });
+    return it == slots_.end() || it->serial != serial ? nullptr : it->record.get();
   }
-  std::size_t size() const { return map_.size(); }
-  bool empty() const { return map_.empty(); }
-  iterator begin() { return {map_.begin()}; }
-  iterator end() { return {map_.end()}; }
-  const_iterator begin() const { return {map_.begin()}; }
-  const_iterator end() const { return {map_.end()}; }
+  std::size_t size() const { return live_; }
+  bool empty() const { return live_ == 0; }
+  iterator begin() { return First<iterator>(slots_.begin(), slots_.end()); }
+  iterator end() { return {slots_.end(), slots_.end()}; }
+  const_iterator begin() const { return First<const_iterator>(slots_.begin(), slots_.end()); }
+  const_iterator end() const { return {slots_.end(), slots_.end()}; }
 
  private:
-  Map map_;
+  typename Slots::iterator Find(uint64_t serial) {
+    return std::lower_bound(slots_.begin(), slots_.end(), serial,
+                            [](const Slot& s, uint64_t v) { return s.serial < v; });
+  }
+  template <class It, class Base>
+  static It First(Base from, Base to) {
+    while (from != to && !from->record) ++from;
+    return {from, to};
+  }
+  void Compact() {
+    slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.record; }), slots_.end());
+    gaps_ = 0;
+  }
+
+  Slots slots_;
+  std::size_t live_ = 0, gaps_ = 0;
 };
 
 /// Which collider class it is, as ShapeKey::type: 1 character mover, 2 box, 3 sphere, 4 capsule,

@@ -30,12 +30,13 @@ void SpatialIndex::BoxOf(const btCollisionObject& o, btVector3& lo, btVector3& h
 
 void SpatialIndex::AddOwnObject(ColliderState& s) {
   btCollisionObject& o = *s.object;
-  if (OutsideBullet(s)) {
-    s.bodyTriggerSlot = static_cast<int>(bodyTriggers_.size());
-    bodyTriggers_.push_back(&s);
-  } else {
-    world_.addCollisionObject(&o, kAllGroups, kAllGroups);
+  if (MovesWithBody(s)) {
+    btVector3 lo, hi;
+    BoxOf(o, lo, hi);
+    bodyTriggers_.Add(s, lo, hi);
+    return;
   }
+  world_.addCollisionObject(&o, kAllGroups, kAllGroups);
   if (s.entry.kind == Entry::kStatic) {
     btVector3 lo, hi;
     s.shape->getAabb(o.getWorldTransform(), lo, hi);
@@ -51,13 +52,7 @@ void SpatialIndex::AddOwnObject(ColliderState& s) {
 void SpatialIndex::RemoveOwnObject(ColliderState& s) {
   btCollisionObject& o = *s.object;
   if (s.bodyTriggerSlot >= 0) {
-    // The last one takes its place.
-    const int slot = s.bodyTriggerSlot;
-    bodyTriggers_[slot] = bodyTriggers_.back();
-    bodyTriggers_[slot]->bodyTriggerSlot = slot;
-    bodyTriggers_.pop_back();
-    s.bodyTriggerSlot = -1;
-    movers_.Remove(&o);
+    bodyTriggers_.Remove(s);
     return;  // a trigger holds nothing up: no one to wake
   }
   btVector3 lo, hi;

@@ -7,12 +7,16 @@
 //     the sphere cast, and which sleeping bodies to wake where something appeared or went.
 //   The query grid (QueryGrid): static colliders only. Answers the rays and the box overlaps of
 //     the world's queries (Raycast, OverlapSphere, wheel rays) for the static part of the level.
-//   The mover trees (MoverTree): everything that is not static, one tree per layer and trigger
-//     flag. Answers the same queries for the moving part, skipping the layers a query is blind to.
+//   The mover trees (MoverTree): everything else that is not static, one tree per layer and
+//     trigger flag. Answers the same queries for the moving part, skipping the layers a query is
+//     blind to.
+//   The body trigger list (BodyTriggerList): the triggers that move with rigid bodies (a flying
+//     bullet's, by the thousand). Answers the queries that see triggers, and the pairs of those
+//     triggers (ForEachTriggerPair).
 //
-// A trigger that moves with a rigid body (a flying bullet's, by the thousand) is not told to Bullet
-// at all: moving an object through Bullet's broadphase every step cost more than everything else
-// a bullet does. It lives in the mover trees only, which also find its pairs (ForEachTriggerPair).
+// A trigger that moves with a rigid body is not told to Bullet at all, nor kept in a tree: moving
+// an object through Bullet's broadphase, or re-inserting it in a tree, every step cost more than
+// everything else a bullet does.
 //
 // The world calls Add* when an object joins Bullet's world, Moved* after it set a new pose, and
 // Remove* before it leaves; after each simulation step, AfterSimulation follows the bodies Bullet
@@ -21,6 +25,7 @@
 
 #include <cstdint>
 
+#include "engine/physics/detail/body_triggers.h"
 #include "engine/physics/detail/box_tests.h"
 #include "engine/physics/detail/mover_tree.h"
 #include "engine/physics/detail/query_grid.h"
@@ -50,6 +55,12 @@ class SpatialIndex {
     BoxOf(o, lo, hi);
     movers_.Update(&o, lo, hi);
   }
+  /// After a trigger that moves with a body was posed: its box follows.
+  void MovedBodyTrigger(const ColliderState& s) {
+    btVector3 lo, hi;
+    BoxOf(*s.object, lo, hi);
+    bodyTriggers_.Moved(s, lo, hi);
+  }
   /// Puts a static collider's object at `pose`, waking what it leaves and what it comes to.
   void MoveStatic(ColliderState& s, const btTransform& pose);
   /// After a simulation step: the leaves of the active dynamic bodies follow them.
@@ -75,7 +86,8 @@ class SpatialIndex {
 
   /// Calls visit(trigger, object) for every object whose box overlaps the box of a trigger that
   /// moves with a body (those are not in Bullet's broadphase): static colliders from the grid,
-  /// moving ones from the trees. A pair of two such triggers is visited once.
+  /// moving ones from the trees, the other such triggers from the list. A pair of two such
+  /// triggers is visited once, with the one created first as `trigger`.
   template <class Visit>
   void ForEachTriggerPair(Visit&& visit);
 
@@ -90,14 +102,14 @@ class SpatialIndex {
   static void BoxOf(const btCollisionObject& o, btVector3& lo, btVector3& hi);
 
  private:
-  static bool OutsideBullet(const ColliderState& s) { return s.entry.kind == Entry::kAttachedTrigger; }
+  static bool MovesWithBody(const ColliderState& s) { return s.entry.kind == Entry::kAttachedTrigger; }
 
   btDiscreteDynamicsWorld& world_;
   QueryGrid grid_;
   MoverTree movers_;
   uint32_t queryStamp_ = 0;
   int dynamicBodies_ = 0;  // non-kinematic bodies in Bullet's world: the only ones WakeAround can wake
-  std::vector<ColliderState*> bodyTriggers_;  // the triggers outside Bullet; each knows its place
+  BodyTriggerList bodyTriggers_;
 };
 
 template <class Visit>
@@ -111,6 +123,7 @@ void SpatialIndex::ForEachRayCandidate(const btVector3& from, const btVector3& d
                   [&](btCollisionObject* o, const btVector3& oLo, const btVector3& oHi) {
                     if (EnterBox(oLo, oHi, from, inv, limit) >= 0) visit(o);
                   });
+  if (triggers) bodyTriggers_.WalkRay(from, inv, limit, mask.bits, visit);
 }
 
 template <class Visit>
@@ -122,26 +135,24 @@ void SpatialIndex::ForEachBoxCandidate(const btVector3& lo, const btVector3& hi,
   movers_.WalkBox(lo, hi, mask.bits, triggers, [&](btCollisionObject* o, const btVector3& oLo, const btVector3& oHi) {
     if (BoxesOverlap(lo, hi, oLo, oHi)) visit(o);
   });
+  if (triggers) bodyTriggers_.WalkBox(lo, hi, mask.bits, visit);
 }
 
 template <class Visit>
 void SpatialIndex::ForEachTriggerPair(Visit&& visit) {
   grid_.RebuildIfStale();
-  for (ColliderState* t : bodyTriggers_) {
-    btCollisionObject* self = t->object.get();
-    btVector3 lo, hi;
-    BoxOf(*self, lo, hi);
+  for (std::size_t i = 0; i < bodyTriggers_.size(); ++i) {
+    ColliderState& t = bodyTriggers_.at(i);
+    const btVector3& lo = bodyTriggers_.lo(i);
+    const btVector3& hi = bodyTriggers_.hi(i);
     const uint32_t stamp = ++queryStamp_;
-    grid_.WalkBox(lo, hi, stamp, [&](ColliderState* c) { visit(*t, *c->object); });
+    grid_.WalkBox(lo, hi, stamp, [&](ColliderState* c) { visit(t, *c->object); });
     movers_.WalkBox(lo, hi, LayerMask::All().bits, true,
                     [&](btCollisionObject* o, const btVector3& oLo, const btVector3& oHi) {
-                      if (o == self || !BoxesOverlap(lo, hi, oLo, oHi)) return;
-                      const Entry* e = EntryOf(o);
-                      // Two triggers outside Bullet: the one created first visits the pair.
-                      if (e && e->kind == Entry::kAttachedTrigger && e->collider->serial < t->serial) return;
-                      visit(*t, *o);
+                      if (BoxesOverlap(lo, hi, oLo, oHi)) visit(t, *o);
                     });
   }
+  bodyTriggers_.ForEachOverlap([&](ColliderState& a, ColliderState& b) { visit(a, *b.object); });
 }
 
 }  // namespace engine::physics_detail

@@ -209,7 +209,7 @@ TEST_F(AudioTest, UnknownClipNamesAndPlayingWithoutAClipLogOneLine) {
     s->PlayOneShot(nullptr);
     Frames(1);
   }
-  EXPECT_EQ(log_->Count("Radio has no clip to play"), 1u);
+  EXPECT_EQ(log_->Count("AudioSource: Radio: no clip to play."), 1u);
   EXPECT_EQ(log_->ErrorCount(), 2u);
   EXPECT_TRUE(rec().events().empty());
   EXPECT_FALSE(s->isPlaying());

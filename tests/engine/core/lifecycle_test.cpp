@@ -153,7 +153,7 @@ TEST_F(Lifecycle, GuardLogsAndGoesOn) {
   EXPECT_FALSE(r->CallOperation("Fail"));
   EXPECT_TRUE(log_->Contains("Recorder: deliberate failure", engine::log::Level::Error));
   EXPECT_FALSE(r->CallOperation("NoSuchOp"));
-  EXPECT_TRUE(log_->Contains("has no operation named \"NoSuchOp\"", engine::log::Level::Error));
+  EXPECT_TRUE(log_->Contains("Recorder: A: no operation named \"NoSuchOp\".", engine::log::Level::Error));
   EXPECT_TRUE(r->CallOperation("Add", 3));
   EXPECT_TRUE(r->CallOperation("Add", std::string("4")));
   EXPECT_EQ(r->hits, 7);

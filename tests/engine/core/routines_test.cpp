@@ -121,7 +121,7 @@ TEST_F(Routines, ScheduledCallsByNameWithCancelAndPause) {
   Run(1.0, 0.01f);
   EXPECT_EQ(r->hits, 4);
   r->ScheduleCall("NoSuchOp", 0.1f);
-  EXPECT_TRUE(log_->Contains("has no operation named \"NoSuchOp\"", engine::log::Level::Error));
+  EXPECT_TRUE(log_->Contains("Recorder: R: no operation named \"NoSuchOp\" to schedule.", engine::log::Level::Error));
   EXPECT_FALSE(r->IsCallScheduled("NoSuchOp"));
   // Calls die with their component.
   r->ScheduleCall("Hit", 0.1f);

@@ -90,7 +90,7 @@ TEST_F(MaterialTest, MaterialIndexOutOfRangeIsReportedOnceAndARendererWithoutMat
   auto* sign = Get<MeshRenderer>("Sign");
   EXPECT_NE(sign->materialAt(0), nullptr);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(sign->materialAt(2), nullptr);
-  EXPECT_EQ(log_->Count("Renderer: Sign has no material 2 (it has 1)"), 1u);
+  EXPECT_EQ(log_->Count("MeshRenderer: Sign: no material 2 (it has 1)."), 1u);
   auto* bare = Get<MeshRenderer>("Bare");
   bare->material().SetMainTextureOffset({1, 1});
   EXPECT_EQ(bare->materialCount(), 1);

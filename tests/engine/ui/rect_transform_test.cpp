@@ -138,7 +138,7 @@ TEST_F(UiLayout, BadCanvasAndGraphicSettingsAreReportedAndRepaired) {
   EXPECT_TRUE(log_->Contains("scaleMode: must be one of \"ConstantPixelSize\", \"ScaleWithScreenSize\", not \"Huge\"",
                             engine::log::Level::Error));
   EXPECT_TRUE(log_->Contains("Canvas: Canvas: scaleFactor must be above 0", engine::log::Level::Error));
-  EXPECT_TRUE(log_->Contains("Image: Canvas/Loose has no RectTransform", engine::log::Level::Error));
+  EXPECT_TRUE(log_->Contains("Image: Canvas/Loose: no RectTransform", engine::log::Level::Error));
   EXPECT_TRUE(log_->Contains("Image: Canvas/Loose: fillAmount must lie in 0..1", engine::log::Level::Error));
   EXPECT_EQ(Get<engine::Canvas>("Canvas")->ScaleFactor(), 1.0f);
   EXPECT_EQ(engine::UiSystem::FindByPath("Canvas/Loose")->GetComponent<engine::Image>()->fillAmount, 1.0f);
