@@ -38,6 +38,36 @@ float MotionWeight(float dx, float dz) {
   return 1.0f / (d2 * d2 + 1e-3f);
 }
 
+/// A bone's world rotation, worked out as Transform::rotation() does it from the parent's world
+/// rotation (so that poses stay the same to the bit) but with the parent's read once: the arm and
+/// spine steps below read and turn a chain of bones, and each Transform::rotation() call would
+/// walk up the whole chain again.
+class ChainRotation {
+ public:
+  /// Reads the parent's world rotation (one walk up the chain).
+  explicit ChainRotation(Transform& bone)
+      : ChainRotation(bone, bone.parent() ? bone.parent()->rotation() : Quat::Identity()) {}
+  /// `parentWorld` is what bone.parent()->rotation() gives now.
+  ChainRotation(Transform& bone, Quat parentWorld) : bone_(bone), parent_(parentWorld), world_(Compute()) {}
+
+  /// The bone's world rotation.
+  Quat world() const { return world_; }
+  /// The world rotation of a child of the bone.
+  Quat ChildWorld(const Transform& child) const { return world_ * child.localRotation(); }
+  /// Turns the bone to world rotation `r`, as Transform::SetRotation does.
+  void Set(Quat r) {
+    bone_.SetLocalRotation(bone_.parent() ? parent_.Inverse() * r : r);
+    world_ = Compute();
+  }
+
+ private:
+  Quat Compute() const { return bone_.parent() ? parent_ * bone_.localRotation() : bone_.localRotation(); }
+
+  Transform& bone_;
+  Quat parent_;
+  Quat world_;
+};
+
 }  // namespace
 
 void CharacterFigure::Awake() {
@@ -121,14 +151,13 @@ std::vector<bool> CharacterFigure::MaskOf(int layer) {
   return mask;
 }
 
-void CharacterFigure::AddState(PoseMixer& mixer, int layer, const std::string& state, float normalizedTime,
-                               float weight, const std::vector<bool>* mask) {
+void CharacterFigure::AddState(PoseMixer& mixer, const ClipLibrary& clips, int layer, const std::string& state,
+                               float normalizedTime, float weight, const std::vector<bool>* mask) {
   const ControllerDef* c = animator_->controllerDef();
   const LayerDef& l = c->layers[static_cast<std::size_t>(layer)];
   const int s = l.FindState(state);
   if (s < 0) return;
   const StateDef& st = l.states[static_cast<std::size_t>(s)];
-  ClipLibrary& clips = AnimationSystem::Get().clips();
   if (!st.motions.empty()) {
     const Vec3 v = blendVelocity_;
     float total = 0, length = 0;
@@ -171,6 +200,12 @@ void CharacterFigure::PoseNow(float frameTime) {
     const Vec3 v = animator_->transform().InverseTransformDirection(animator_->velocity());
     blendVelocity_ = LerpUnclamped(blendVelocity_, v, 1 - std::exp(-std::max(0.0f, frameTime) / kBlendSmoothing));
   }
+  // The clip library, looked up once per pose (and only by a figure that plays clips).
+  const ClipLibrary* library = nullptr;
+  auto clips = [&library]() -> const ClipLibrary& {
+    if (!library) library = &AnimationSystem::Get().clips();
+    return *library;
+  };
   for (int l = 0; l < layers; ++l) {
     const float layerWeight = l == 0 ? 1.0f : animator_->GetLayerWeight(l);
     if (layerWeight <= 0) continue;
@@ -181,8 +216,8 @@ void CharacterFigure::PoseNow(float frameTime) {
     const std::vector<bool>* mask = masks_[static_cast<std::size_t>(l)].empty() ? nullptr : &masks_[static_cast<std::size_t>(l)];
     mixer_.Begin(*def_);
     phaseRate_[static_cast<std::size_t>(l)] = 0;
-    if (!current.name.empty()) AddState(mixer_, l, current.name, current.normalizedTime, 1 - p, mask);
-    if (!next.name.empty()) AddState(mixer_, l, next.name, next.normalizedTime, p, mask);
+    if (!current.name.empty()) AddState(mixer_, clips(), l, current.name, current.normalizedTime, 1 - p, mask);
+    if (!next.name.empty()) AddState(mixer_, clips(), l, next.name, next.normalizedTime, p, mask);
     float& phase = phase_[static_cast<std::size_t>(l)];
     phase = std::fmod(phase + frameTime * phaseRate_[static_cast<std::size_t>(l)], 1.0f);
     if (l == 0) {
@@ -194,7 +229,7 @@ void CharacterFigure::PoseNow(float frameTime) {
   }
   // The kick of a shot goes on top of everything.
   if (kickTime_ >= 0) {
-    const ClipDef* kick = AnimationSystem::Get().clips().Find(kickClip);
+    const ClipDef* kick = clips().Find(kickClip);
     if (kick && kickTime_ <= kick->length) {
       for (const BoneCurve& curve : kick->boneCurves) {
         const int b = def_->Find(curve.bone);
@@ -248,14 +283,22 @@ void CharacterFigure::AimChest() {
   Transform* aim = aimSpine.get();
   if (!aim || chest_ < 0) return;
   const Vec3 want = aim->forward();
+  Transform* chest = bones_[static_cast<std::size_t>(chest_)];
   // Half the turn in the lower spine, the rest in the chest.
   if (spine_ >= 0) {
     Transform* spine = bones_[static_cast<std::size_t>(spine_)];
-    const Quat turn = Quat::FromToRotation(bones_[static_cast<std::size_t>(chest_)]->forward(), want);
-    spine->SetRotation(Slerp(Quat::Identity(), turn, 0.5f) * spine->rotation());
+    ChainRotation spineTurn(*spine);
+    const bool onSpine = chest->parent() == spine;
+    const Quat turn = Quat::FromToRotation((onSpine ? spineTurn.ChildWorld(*chest) : chest->rotation()) * Vec3::Forward(), want);
+    spineTurn.Set(Slerp(Quat::Identity(), turn, 0.5f) * spineTurn.world());
+    if (onSpine) {
+      ChainRotation chestTurn(*chest, spineTurn.world());
+      chestTurn.Set(Quat::FromToRotation(chestTurn.world() * Vec3::Forward(), want) * chestTurn.world());
+      return;
+    }
   }
-  Transform* chest = bones_[static_cast<std::size_t>(chest_)];
-  chest->SetRotation(Quat::FromToRotation(chest->forward(), want) * chest->rotation());
+  ChainRotation chestTurn(*chest);
+  chestTurn.Set(Quat::FromToRotation(chestTurn.world() * Vec3::Forward(), want) * chestTurn.world());
 }
 
 void CharacterFigure::ReachArm(int upper, int lower, int hand, Vec3 goal, float weight, float side) {
@@ -269,12 +312,15 @@ void CharacterFigure::ReachArm(int upper, int lower, int hand, Vec3 goal, float 
   const Vec3 pole = root.TransformDirection(Vec3{side * 0.7f, -1.0f, -0.5f});
   Vec3 upperDir, lowerDir;
   SolveTwoBone(up->position(), goal, upperLength, lowerLength, pole, upperDir, lowerDir);
-  const Vec3 nowUpper = up->rotation() * kLimbRest;
+  ChainRotation upperTurn(*up);
+  const Vec3 nowUpper = upperTurn.world() * kLimbRest;
   const Vec3 wantUpper = LerpUnclamped(nowUpper, upperDir, Clamp01(weight));
-  up->SetRotation(Quat::FromToRotation(nowUpper, wantUpper) * up->rotation());
-  const Vec3 nowLower = low->rotation() * kLimbRest;
+  upperTurn.Set(Quat::FromToRotation(nowUpper, wantUpper) * upperTurn.world());
+  // The forearm hangs from the upper arm: its parent's rotation is the one just set.
+  ChainRotation lowerTurn = low->parent() == up ? ChainRotation(*low, upperTurn.world()) : ChainRotation(*low);
+  const Vec3 nowLower = lowerTurn.world() * kLimbRest;
   const Vec3 wantLower = LerpUnclamped(nowLower, lowerDir, Clamp01(weight));
-  low->SetRotation(Quat::FromToRotation(nowLower, wantLower) * low->rotation());
+  lowerTurn.Set(Quat::FromToRotation(nowLower, wantLower) * lowerTurn.world());
 }
 
 }  // namespace engine

@@ -66,8 +66,8 @@ class CharacterFigure : public Component {
  private:
   void Build();
   /// Adds the pose clip(s) of one state to the mixer.
-  void AddState(PoseMixer& mixer, int layer, const std::string& state, float normalizedTime, float weight,
-                const std::vector<bool>* mask);
+  void AddState(PoseMixer& mixer, const ClipLibrary& clips, int layer, const std::string& state, float normalizedTime,
+                float weight, const std::vector<bool>* mask);
   void ApplyPose();
   void AimChest();
   void ReachArm(int upper, int lower, int hand, Vec3 goal, float weight, float side);

@@ -169,12 +169,13 @@ void PoseMixer::Begin(const SkeletonDef& skeleton) {
 void PoseMixer::Add(const ClipDef& clip, float seconds, float weight, const std::vector<bool>* mask) {
   if (!skeleton_ || weight <= 0) return;
   const float t = WrappedClipTime(clip, seconds);
-  // A bone takes the clip's weight once, whatever number of channels it has.
+  // A bone takes the clip's weight once, whatever number of channels it has (its channels follow
+  // each other; the bone is looked up once for them).
   int lastBone = -1;
-  std::string lastName;
+  const std::string* lastName = nullptr;
   for (const BoneCurve& c : clip.boneCurves) {
     int b = lastBone;
-    if (lastBone < 0 || c.bone != lastName) {
+    if (!lastName || c.bone != *lastName) {
       b = skeleton_->Find(c.bone);
       if (b >= 0 && (!mask || mask->empty() || (*mask)[static_cast<std::size_t>(b)])) {
         if (b != lastBone) weight_[static_cast<std::size_t>(b)] += weight;
@@ -182,7 +183,7 @@ void PoseMixer::Add(const ClipDef& clip, float seconds, float weight, const std:
         b = -1;
       }
       lastBone = b;
-      lastName = c.bone;
+      lastName = &c.bone;
     }
     if (b < 0) continue;
     const auto i = static_cast<std::size_t>(b);

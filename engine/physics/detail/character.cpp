@@ -257,9 +257,8 @@ int PhysicsWorld::MoveCharacter(CharacterController& cc, Vec3 motion) {
     return CollisionNone;
   }
   if (!cc.isActiveAndEnabled()) {
-    if (!cc.warnedDisabled_) {  // a note, once: stopping a mover by disabling it is common
+    if (cc.FirstReport("disabledMove")) {  // a note, once: stopping a mover by disabling it is common
       log::Info(cc.DebugName() + ": enabled: Move was called on a disabled or inactive character mover; it does not move");
-      cc.warnedDisabled_ = true;
     }
     return CollisionNone;
   }

@@ -80,8 +80,7 @@ void Window::ApplyCursor(CursorLockMode mode, bool visible, EventTranslator& tra
   const bool lock = mode == CursorLockMode::Locked;
   if (lock != locked_) {
     locked_ = lock;
-    if (SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE) != 0 && !reportedRelativeMode_) {
-      reportedRelativeMode_ = true;
+    if (SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE) != 0 && reported_.First("relativeMouse")) {
       log::Error(std::string("Window: the cursor cannot be locked here (") + SDL_GetError() +
                  "); mouse looking may stop at the window's edges.");
     }

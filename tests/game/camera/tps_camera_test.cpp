@@ -24,6 +24,7 @@
 #include "game/player/player_weapon.h"
 #include "game/vehicles/vehicle.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/text.h"
 
 namespace Korvath {
 namespace {
@@ -49,12 +50,7 @@ class CameraTestInput : public InputController {
 
 KORVATH_REGISTER(CameraTestInput) { t.Base<InputController>(); }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+using korvath_test::Replace;
 
 // The rig at the origin, the pivot 1.5 m up, the main camera 3 m behind it. $CAMERA holds more
 // TPSCamera fields, $SETTINGS more on-foot settings, $TARGET the player object's definition (a

@@ -31,6 +31,7 @@
 #include "game/player/bullet.h"
 #include "game/player/player_weapon.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/text.h"
 
 namespace Korvath {
 namespace {
@@ -83,12 +84,7 @@ class ScopeRecorder : public engine::Component, public IScopeNotifier {
 
 KORVATH_REGISTER(ScopeRecorder) {}
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+using korvath_test::Replace;
 
 // The play-scene pieces the player talks to. $PLAYER_TAG, $PLAYER_LAYER, $PLAYER_Y, $ARMOR and
 // $EXTRA (more root objects) are filled in per test.

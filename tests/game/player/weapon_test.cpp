@@ -17,6 +17,7 @@
 #include "game/input/input_controller.h"
 #include "game/player/bullet.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/text.h"
 
 namespace Korvath {
 namespace {
@@ -37,12 +38,7 @@ class WeaponTestInput : public InputController {
 
 KORVATH_REGISTER(WeaponTestInput) { t.Base<InputController>(); }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+using korvath_test::Replace;
 
 // $WEAPON holds the PlayerWeapon's own fields; $INPUT_TAG lets a test leave out the controller.
 const char* const kScene = R"({
