@@ -14,9 +14,9 @@
 #include "engine/audio/audio_system.h"
 #include "engine/fx/particle_system.h"
 #include "engine/physics/physics.h"
-#include "game/input/input_controller.h"
 #include "game/player/bullet.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/test_input.h"
 #include "tests/support/text.h"
 
 namespace Korvath {
@@ -25,18 +25,14 @@ namespace {
 using engine::Vec3;
 
 /// An input controller that reads no device and casts no ray; the test sets its aim point.
-class WeaponTestInput : public InputController {
+class WeaponTestInput : public korvath_test::TestInput {
   KORVATH_COMPONENT(WeaponTestInput)
  public:
   void Initialize() override {}
-  void UpdateVariables() override {}
-  void StopResume() override {}
-  void PlayerGetInCar() override {}
-  void PlayerGetOutCar() override {}
   void AimAt(Vec3 point) { fireShootAt = point; }
 };
 
-KORVATH_REGISTER(WeaponTestInput) { t.Base<InputController>(); }
+KORVATH_REGISTER(WeaponTestInput) { t.Base<korvath_test::TestInput>(); }
 
 using korvath_test::Replace;
 

@@ -11,7 +11,7 @@
 
 namespace Korvath::vehicle_test {
 
-KORVATH_REGISTER(VehicleTestInput) { t.Base<InputController>(); }
+KORVATH_REGISTER(VehicleTestInput) { t.Base<korvath_test::TestInput>(); }
 
 namespace {
 
