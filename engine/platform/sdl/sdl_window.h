@@ -59,6 +59,7 @@ class Window {
   bool visible_ = true;
   ReportedKeys reported_;
   bool fullScreen_ = false;
+  int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to go back to when leaving full screen
 };
 
 }  // namespace engine::sdl
