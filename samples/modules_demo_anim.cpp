@@ -41,7 +41,7 @@ KORVATH_REGISTER(DemoWalker) {
 void DemoWalker::Start() {
   animator_ = GetComponent<engine::Animator>();
   voice_ = GetComponent<engine::AudioSource>();
-  if (!animator_) engine::log::Error("DemoWalker: " + object().Path() + " has no Animator.");
+  if (!animator_) ReportError("no Animator.");
   start_ = engine::GameTime();
 }
 
@@ -190,7 +190,7 @@ void DemoDoor::Start() { ScheduleCall("Open", openAt); }
 void DemoDoor::Open() {
   auto* player = GetComponent<engine::ClipPlayer>();
   if (!player) {
-    engine::log::Error("DemoDoor: " + object().Path() + " has no ClipPlayer.");
+    ReportError("no ClipPlayer.");
     return;
   }
   player->CrossFade(clip, 0.2f);

@@ -36,9 +36,9 @@ KORVATH_REGISTER(SandboxCarDriver) {
 
 void SandboxCarDriver::Start() {
   body_ = GetComponent<engine::Rigidbody>();
-  if (!body_) engine::log::Error("SandboxCarDriver: " + object().Path() + " has no Rigidbody to drive.");
+  if (!body_) ReportError("no Rigidbody to drive.");
   for (auto* w : object().GetComponentsInChildren<engine::WheelCollider>()) wheels_.emplace_back(w);
-  if (wheels_.empty()) engine::log::Error("SandboxCarDriver: " + object().Path() + " has no WheelCollider below it.");
+  if (wheels_.empty()) ReportError("no WheelCollider below it.");
   if (!wheels_.empty()) wheels_.front()->ConfigureVehicleSubsteps(5, 5, 1);
   started_ = engine::GameTime();
   nextLog_ = started_;
@@ -77,8 +77,7 @@ void SandboxCarDriver::Update() {
   }
   // Stopped: slower than 5 cm/s for half a second (a braking car rocks on its springs first).
   if (Phase(now - started_) != "brake" || v.Length() >= 0.05f) slowSince_ = now;
-  if (!reportedStop_ && now - slowSince_ >= 0.5) {
-    reportedStop_ = true;
+  if (now - slowSince_ >= 0.5 && FirstReport("stopped")) {
     engine::log::Info("SandboxCarDriver: " + object().name() + " stopped at " + Vec(transform().position()) + " after " +
                       Num(static_cast<float>(now - started_), "%.1f") + " s");
   }
@@ -125,7 +124,7 @@ KORVATH_REGISTER(SandboxWalker) {
 
 void SandboxWalker::Start() {
   mover_ = GetComponent<engine::CharacterController>();
-  if (!mover_) engine::log::Error("SandboxWalker: " + object().Path() + " has no CharacterController.");
+  if (!mover_) ReportError("no CharacterController.");
   started_ = engine::GameTime();
   nextLog_ = started_;
 }

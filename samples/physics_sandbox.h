@@ -33,7 +33,6 @@ class SandboxCarDriver : public engine::Component {
   double started_ = 0;
   double nextLog_ = 0;
   double slowSince_ = 0;
-  bool reportedStop_ = false;
   std::string Phase(double t) const;
 };
 

@@ -17,12 +17,12 @@ KORVATH_REGISTER(SandboxPatrol) {
 void SandboxPatrol::Start() {
   agent_ = GetComponent<engine::NavMeshAgent>();
   if (!agent_) {
-    engine::log::Error("SandboxPatrol: " + object().Path() + " has no NavMeshAgent; it stays where it is.");
+    ReportError("no NavMeshAgent; it stays where it is.");
     SetEnabled(false);
     return;
   }
   if (waypoints.empty()) {
-    engine::log::Error("SandboxPatrol: " + object().Path() + ": waypoints is empty; it stays where it is.");
+    ReportError("waypoints is empty; it stays where it is.");
     SetEnabled(false);
     return;
   }

@@ -17,8 +17,6 @@
 // interval I ms over K frames", for the page's own test and for measuring.
 #include <emscripten.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +40,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/sdl/sdl_audio.h"
+#include "engine/platform/sdl/sdl_imgui.h"
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/platform/sdl/sdl_window.h"
 #include "engine/platform/web/web_page.h"
@@ -89,6 +88,7 @@ struct WebGame {
   SceneFrames frames;
   long long timedemoSteps = -1;  // fixed steps left; -1: real time
   std::vector<double> timedemoFrames;
+  double timedemoUpdateMs = 0, timedemoWorldMs = 0, timedemoUiMs = 0;  // sums over the timedemo's frames
 };
 
 std::unique_ptr<WebGame> g_game;
@@ -157,8 +157,11 @@ void EndGame(WebGame& game) {
 
 void FinishTimedemo(WebGame& game) {
   const FrameSummary f = Summarise(game.timedemoFrames);
-  std::printf("timedemo: %s, %dx%d, WebGL 2 (OpenGL ES 3.0): frames %zu, mean %.2f ms, p50 %.2f ms, p95 %.2f ms, p99 %.2f ms\n",
-              game.options.timedemo.c_str(), game.drawW, game.drawH, f.frames, f.mean, f.p50, f.p95, f.p99);
+  const double n = static_cast<double>(std::max<std::size_t>(1, f.frames));
+  std::printf("timedemo: %s, %dx%d, WebGL 2 (OpenGL ES 3.0): frames %zu, mean %.2f ms, p50 %.2f ms, p95 %.2f ms, p99 %.2f ms "
+              "(update %.2f, world %.2f, ui %.2f)\n",
+              game.options.timedemo.c_str(), game.drawW, game.drawH, f.frames, f.mean, f.p50, f.p95, f.p99,
+              game.timedemoUpdateMs / n, game.timedemoWorldMs / n, game.timedemoUiMs / n);
   std::fflush(stdout);
 }
 
@@ -186,23 +189,19 @@ void Frame() {
   const double interval = frameStart - game.previous;
   if (game.timedemoSteps < 0) dt = static_cast<float>(std::clamp(interval / 1000.0, 0.0, 0.25));
   game.previous = frameStart;
+  const double updateStart = emscripten_get_now();
   rt.Step(dt);
   if (game.timedemoSteps > 0) --game.timedemoSteps;
   game.window->ApplyCursor(engine::Cursor::lockState(), engine::Cursor::visible(), *game.translator,
                            engine::InputSystem::Get());
 
+  const double worldStart = emscripten_get_now();
   if (game.drawW > 0 && game.drawH > 0) game.world->Render(game.drawW, game.drawH);
-  ImGui_ImplOpenGL3_NewFrame();
-  ImGui_ImplSDL2_NewFrame();
-  ImGui::NewFrame();
+  const double uiStart = emscripten_get_now();
+  engine::sdl::BeginImGuiFrame();
   game.painter->Paint(ImGui::GetBackgroundDrawList(),
                       game.winW > 0 ? static_cast<float>(game.drawW) / static_cast<float>(game.winW) : 1.0f, game.drawH);
-  ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  if (game.painter->RebuildFontsIfNeeded()) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-  }
+  engine::sdl::EndImGuiFrame(*game.painter);
 
   const double frameEnd = emscripten_get_now();
   const std::string& scene = rt.activeSceneName();
@@ -221,7 +220,12 @@ void Frame() {
       LogSceneLine(game, frameEnd);
     }
   }
-  if (game.timedemoSteps >= 0) game.timedemoFrames.push_back(interval);
+  if (game.timedemoSteps >= 0) {
+    game.timedemoFrames.push_back(interval);
+    game.timedemoUpdateMs += worldStart - updateStart;
+    game.timedemoWorldMs += uiStart - worldStart;
+    game.timedemoUiMs += frameEnd - uiStart;
+  }
 
   SavePreferencesIfChanged();
   engine::web::PersistIfChanged();
@@ -275,15 +279,7 @@ bool Start(WebGame& game) {
                     reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-  ImGui::StyleColorsDark();
-  ImGui_ImplSDL2_InitForOpenGL(game.window->handle(), game.window->glContext());
-  ImGui_ImplOpenGL3_Init("#version 300 es");
+  engine::sdl::StartImGui(*game.window, true);
   game.painter = std::make_unique<engine::gl::UiPainter>(game.world->textures(), kFontFile,
                                                          engine::gl::CollectCodepoints(engine::ContentDirectory()));
   game.painter->BuildFonts();
@@ -373,5 +369,9 @@ int main(int argc, char** argv) {
   g_game->options = ParseArguments(args);
   if (!Start(*g_game)) return 1;
   emscripten_set_main_loop(Frame, 0, false);
+  // A timedemo measures what a frame costs, as the desktop's runs without vsync: its frames follow
+  // one another as fast as the page can run them instead of waiting for the browser's next
+  // animation frame (the browser still shows the canvas at its own pace).
+  if (!g_game->options.timedemo.empty()) emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
   return 0;
 }

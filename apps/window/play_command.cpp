@@ -12,8 +12,6 @@
 // to its last event, with the debug keys on, and prints the frame-time figures. --gles opens an OpenGL ES 3.0 context
 // instead of OpenGL 3.3 core; --no-shadows draws the world without the sun's shadows.
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
 
 #include <algorithm>
 #include <array>
@@ -45,6 +43,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/sdl/sdl_audio.h"
+#include "engine/platform/sdl/sdl_imgui.h"
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/platform/sdl/sdl_window.h"
 #include "engine/render/gl/gl.h"
@@ -294,16 +293,7 @@ int RunPlay(const std::vector<std::string>& input) {
                     reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  // The game owns the cursor (locked and hidden while playing); ImGui must not change it.
-  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-  ImGui::StyleColorsDark();
-  ImGui_ImplSDL2_InitForOpenGL(window->handle(), window->glContext());
-  ImGui_ImplOpenGL3_Init(o.gles ? "#version 300 es" : "#version 330 core");
+  engine::sdl::StartImGui(*window, o.gles);
   engine::gl::UiPainter painter(world.textures(), kFontFile, engine::gl::CollectCodepoints(engine::ContentDirectory()));
   painter.BuildFonts();
 
@@ -417,15 +407,12 @@ int RunPlay(const std::vector<std::string>& input) {
     const Clock::time_point worldStart = Clock::now();
     if (drawW > 0 && drawH > 0) world.Render(drawW, drawH);
     const Clock::time_point uiStart = Clock::now();
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
+    engine::sdl::BeginImGuiFrame();
     painter.Paint(ImGui::GetBackgroundDrawList(), winW > 0 ? static_cast<float>(drawW) / static_cast<float>(winW) : 1.0f,
                   drawH);
     host->Frame(dt, static_cast<float>(winW), static_cast<float>(winH));
     if (overlay) DrawOverlay(times, world.stats(), o.touch, window->vsync());
-    ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    engine::sdl::EndImGuiFrame(painter);
     const Clock::time_point uiEnd = Clock::now();
 
     const bool last = frames >= 0 && done >= frames;
@@ -443,10 +430,6 @@ int RunPlay(const std::vector<std::string>& input) {
       }
     }
     window->Swap();
-    if (painter.RebuildFontsIfNeeded()) {
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
     times.Add(ms(Clock::now() - frameStart), ms(worldStart - updateStart), ms(uiStart - worldStart),
               ms(uiEnd - uiStart));
     if (!o.timedemo.empty()) timedemoFrames.push_back(ms(Clock::now() - frameStart));
@@ -495,9 +478,7 @@ int RunPlay(const std::vector<std::string>& input) {
   engine::audio::SetBackendFactory(nullptr);
   engine::Runtime::Reset();
   audio.reset();
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplSDL2_Shutdown();
-  ImGui::DestroyContext();
+  engine::sdl::StopImGui();
   return rc;
 }
 

@@ -14,23 +14,13 @@ namespace engine {
 
 using json = nlohmann::json;
 
-float AnimationCurve::Evaluate(float seconds) const {
-  if (keys.empty()) return 0;
-  if (seconds <= keys.front().first) return keys.front().second;
-  if (seconds >= keys.back().first) return keys.back().second;
-  for (std::size_t i = 1; i < keys.size(); ++i) {
-    if (seconds <= keys[i].first) {
-      const auto& a = keys[i - 1];
-      const auto& b = keys[i];
-      float span = b.first - a.first;
-      if (span <= 0) return b.second;
-      return a.second + (b.second - a.second) * ((seconds - a.first) / span);
-    }
-  }
-  return keys.back().second;
-}
+namespace {
 
-float BoneCurve::Evaluate(float seconds) const {
+/// The value of (seconds, value) keys sorted by time at `seconds`: held outside them, 0 when there
+/// are none; between two keys `ease` maps the share of the span passed (0..1) to the share of the
+/// change.
+template <class Ease>
+float EvaluateKeys(const std::vector<std::pair<float, float>>& keys, float seconds, Ease ease) {
   if (keys.empty()) return 0;
   if (seconds <= keys.front().first) return keys.front().second;
   if (seconds >= keys.back().first) return keys.back().second;
@@ -40,11 +30,20 @@ float BoneCurve::Evaluate(float seconds) const {
       const auto& b = keys[i];
       const float span = b.first - a.first;
       if (span <= 0) return b.second;
-      const float u = (seconds - a.first) / span;
-      return a.second + (b.second - a.second) * (u * u * (3 - 2 * u));
+      return a.second + (b.second - a.second) * ease((seconds - a.first) / span);
     }
   }
   return keys.back().second;
+}
+
+}  // namespace
+
+float AnimationCurve::Evaluate(float seconds) const {
+  return EvaluateKeys(keys, seconds, [](float u) { return u; });
+}
+
+float BoneCurve::Evaluate(float seconds) const {
+  return EvaluateKeys(keys, seconds, [](float u) { return u * u * (3 - 2 * u); });
 }
 
 bool ParseWrapMode(const std::string& text, WrapMode& out) {

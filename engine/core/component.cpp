@@ -1,7 +1,5 @@
 #include "engine/core/component.h"
 
-#include <algorithm>
-
 #include "engine/core/runtime.h"
 #include "engine/platform/log.h"
 #include "engine/core/runtime_internal.h"
@@ -29,11 +27,7 @@ bool Component::ReportErrorOnce(std::string_view key, std::string_view message) 
   return true;
 }
 
-bool Component::FirstReport(std::string_view key) {
-  if (std::find(reportedKeys_.begin(), reportedKeys_.end(), key) != reportedKeys_.end()) return false;
-  reportedKeys_.emplace_back(key);
-  return true;
-}
+bool Component::FirstReport(std::string_view key) { return reportedKeys_.First(key); }
 
 void Component::SetEnabled(bool enabled) { RuntimeInternal::SetComponentEnabled(this, enabled); }
 

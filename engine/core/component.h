@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/core/reflection.h"
+#include "engine/core/reported_keys.h"
 #include "engine/core/routine.h"
 
 namespace engine {
@@ -36,8 +36,8 @@ class Component : public Object {
   /// As ReportError, but only the first time `key` is reported by this component (a fault met
   /// every frame is one line). Returns whether it logged.
   bool ReportErrorOnce(std::string_view key, std::string_view message);
-  /// True the first time `key` is given for this component, then false: for a fixed error text
-  /// that carries no object path, written by the caller.
+  /// True the first time `key` is given for this component, then false: for a line the caller
+  /// writes itself (a note at info level, or a fixed text that carries no object path).
   bool FirstReport(std::string_view key);
 
   bool enabled() const { return enabled_; }
@@ -96,7 +96,7 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
   bool objectActive_ = true;    // mirror of the object's activeInHierarchy, read by the hot frame loops
   uint8_t missingHooks_ = 0;    // hooks found not overridden; the runtime drops them from its lists
-  std::vector<std::string> reportedKeys_;  // keys of the errors already logged once
+  ReportedKeys reportedKeys_;  // keys of the errors already logged once
 };
 
 }  // namespace engine

@@ -65,78 +65,26 @@ InputSystem& InputSystem::Get() {
 
 // ---- feeding ------------------------------------------------------------------------------------
 
-void InputSystem::KeyDown(KeyCode key) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::KeyDown;
-  e.key = key;
-  Push(std::move(e));
-}
-
-void InputSystem::KeyUp(KeyCode key) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::KeyUp;
-  e.key = key;
-  Push(std::move(e));
-}
-
-void InputSystem::MouseMove(Vec2 position) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::MouseMove;
-  e.point = position;
-  Push(std::move(e));
-}
-
-void InputSystem::MouseDelta(Vec2 delta) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::MouseDelta;
-  e.point = delta;
-  Push(std::move(e));
-}
-
-void InputSystem::MouseButtonDown(int button) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::MouseDown;
-  e.id = button;
-  Push(std::move(e));
-}
-
-void InputSystem::MouseButtonUp(int button) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::MouseUp;
-  e.id = button;
-  Push(std::move(e));
-}
+// Each feeding call queues one event; the frame applies them in order.
+void InputSystem::KeyDown(KeyCode key) { Push({.kind = InputEvent::Kind::KeyDown, .key = key}); }
+void InputSystem::KeyUp(KeyCode key) { Push({.kind = InputEvent::Kind::KeyUp, .key = key}); }
+void InputSystem::MouseMove(Vec2 position) { Push({.kind = InputEvent::Kind::MouseMove, .point = position}); }
+void InputSystem::MouseDelta(Vec2 delta) { Push({.kind = InputEvent::Kind::MouseDelta, .point = delta}); }
+void InputSystem::MouseButtonDown(int button) { Push({.kind = InputEvent::Kind::MouseDown, .id = button}); }
+void InputSystem::MouseButtonUp(int button) { Push({.kind = InputEvent::Kind::MouseUp, .id = button}); }
 
 void InputSystem::TouchDown(int fingerId, Vec2 position) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::TouchDown;
-  e.id = fingerId;
-  e.point = position;
-  Push(std::move(e));
+  Push({.kind = InputEvent::Kind::TouchDown, .id = fingerId, .point = position});
 }
-
 void InputSystem::TouchMove(int fingerId, Vec2 position) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::TouchMove;
-  e.id = fingerId;
-  e.point = position;
-  Push(std::move(e));
+  Push({.kind = InputEvent::Kind::TouchMove, .id = fingerId, .point = position});
 }
-
 void InputSystem::TouchUp(int fingerId, Vec2 position) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::TouchUp;
-  e.id = fingerId;
-  e.point = position;
-  Push(std::move(e));
+  Push({.kind = InputEvent::Kind::TouchUp, .id = fingerId, .point = position});
 }
 
 void InputSystem::SetAxisInput(std::string_view axis, float value) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::Axis;
-  e.axis = std::string(axis);
-  e.value = value;
-  Push(std::move(e));
+  Push({.kind = InputEvent::Kind::Axis, .axis = std::string(axis), .value = value});
 }
 
 // ---- the frame ----------------------------------------------------------------------------------
@@ -358,7 +306,7 @@ int InputSystem::FindAxis(std::string_view name) const {
 float InputSystem::GetAxis(std::string_view axis) const {
   int a = FindAxis(axis);
   if (a < 0 || a >= static_cast<int>(axisState_.size())) {
-    if (a < 0 && reported_.insert("axis:" + std::string(axis)).second) {
+    if (a < 0 && reported_.First("axis:" + std::string(axis))) {
       log::Error("InputSystem: there is no axis named \"" + std::string(axis) + "\"; it reads 0.");
     }
     return 0;
@@ -370,7 +318,7 @@ float InputSystem::GetAxis(std::string_view axis) const {
 float InputSystem::GetAxisRaw(std::string_view axis) const {
   int a = FindAxis(axis);
   if (a < 0 || a >= static_cast<int>(axisState_.size())) {
-    if (a < 0 && reported_.insert("axis:" + std::string(axis)).second) {
+    if (a < 0 && reported_.First("axis:" + std::string(axis))) {
       log::Error("InputSystem: there is no axis named \"" + std::string(axis) + "\"; it reads 0.");
     }
     return 0;
@@ -381,7 +329,7 @@ float InputSystem::GetAxisRaw(std::string_view axis) const {
 
 bool InputSystem::KnownKey(std::string_view name, KeyCode& key) const {
   if (KeyFromName(name, key)) return true;
-  if (reported_.insert("key:" + std::string(name)).second) {
+  if (reported_.First("key:" + std::string(name))) {
     log::Error("InputSystem: there is no key named \"" + std::string(name) + "\"; it reads as not pressed.");
   }
   return false;

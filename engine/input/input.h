@@ -27,12 +27,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/reported_keys.h"
 #include "engine/core/runtime.h"
 #include "engine/input/key_code.h"
 
@@ -69,8 +69,8 @@ struct InputEvent {
   Kind kind = Kind::KeyDown;
   KeyCode key = KeyCode::None;  // KeyDown, KeyUp
   int id = 0;                   // mouse button (0 left, 1 right, 2 middle) or finger id
-  Vec2 point;                   // MouseMove / Touch*: position in pixels; MouseDelta: movement
-  std::string axis;             // Axis: the axis name
+  Vec2 point{};                 // MouseMove / Touch*: position in pixels; MouseDelta: movement
+  std::string axis{};           // Axis: the axis name
   float value = 0;              // Axis: the analogue value, clamped to -1..1
 };
 
@@ -209,7 +209,7 @@ class InputSystem : public System {
   InputDevice lastDevice_ = InputDevice::KeyboardMouse;
   CursorLockMode lockState_ = CursorLockMode::None;
   bool cursorVisible_ = true;
-  mutable std::set<std::string, std::less<>> reported_;  // unknown names already logged
+  mutable ReportedKeys reported_;  // unknown names already logged
 };
 
 /// Shorthands for game code: the current runtime's input.

@@ -466,18 +466,4 @@ void NavMeshAgent::Step(float dt) {
   AgentState::Move(*this, *mesh, dt);
 }
 
-KORVATH_REGISTER(NavMeshAgent) {
-  t.Field("speed", &NavMeshAgent::speed)
-      .Field("acceleration", &NavMeshAgent::acceleration)
-      .Field("angularSpeed", &NavMeshAgent::angularSpeed)
-      .Field("stoppingDistance", &NavMeshAgent::stoppingDistance)
-      .Field("radius", &NavMeshAgent::radius)
-      .Field("height", &NavMeshAgent::height)
-      .Field("baseOffset", &NavMeshAgent::baseOffset)
-      .Field("autoBraking", &NavMeshAgent::autoBraking)
-      .Field("updatePosition", &NavMeshAgent::updatePosition)
-      .Field("updateRotation", &NavMeshAgent::updateRotation)
-      .Op("ResetPath", &NavMeshAgent::ResetPath);
-}
-
 }  // namespace engine

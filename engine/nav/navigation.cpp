@@ -16,8 +16,6 @@ namespace engine {
 
 namespace {
 
-const engine::SystemRegistrar kRegisterNavigation([] { return std::make_unique<NavigationSystem>(); });
-
 std::string Number(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
@@ -52,12 +50,6 @@ void ReadNumber(const nlohmann::json& section, const char* key, float& out, floa
 }
 
 }  // namespace
-
-LayerMask NavMeshSettings::walkableMask() const {
-  LayerMask m;
-  for (const auto& name : walkableLayers) m = m.With(NameToLayer(name));
-  return m;
-}
 
 NavigationSystem::NavigationSystem() = default;
 NavigationSystem::~NavigationSystem() = default;

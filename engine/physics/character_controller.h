@@ -51,7 +51,6 @@ class CharacterController : public Collider {
   bool grounded_ = false;
   int flags_ = CollisionNone;
   Vec3 velocity_;
-  bool warnedDisabled_ = false;
 };
 
 }  // namespace engine

@@ -73,7 +73,7 @@ void TPSCamera::Start() {
     newX = currentRotation.y;
     startPivotPosition = p->localPosition();
   } else {
-    engine::log::Error("TPSCamera: " + object().Path() + ": pivot: not set; the camera cannot turn");
+    ReportError("pivot: not set; the camera cannot turn");
   }
 
   GameSettings::ApplyVolumes();

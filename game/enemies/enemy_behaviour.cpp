@@ -389,8 +389,7 @@ void EnemyBehaviour::TakeBullet(engine::SceneObject& bullet) {
     HP -= std::fabs(damage);
     if (HP <= 0) EnemyDie();
   } else {
-    engine::log::Error("EnemyBehaviour: " + bullet.Path() +
-                       " is tagged PlayerBullet but has no Bullet; no damage taken.");
+    ReportError(bullet.Path() + " is tagged PlayerBullet but has no Bullet; no damage taken.");
   }
   engine::Destroy(&bullet);
 }
@@ -432,8 +431,8 @@ void EnemyBehaviour::EnemyDie() {
       if (engine::Rigidbody* body = item->object().GetComponent<engine::Rigidbody>()) {
         body->SetIsKinematic(false);
       } else {
-        engine::log::Error("EnemyBehaviour: " + object().Path() + ": deathSettings.items[" + std::to_string(i) + "] (" +
-                           item->object().Path() + ") has no Rigidbody; it does not fall.");
+        ReportError("deathSettings.items[" + std::to_string(i) + "] (" + item->object().Path() +
+                    ") has no Rigidbody; it does not fall.");
       }
       engine::Destroy(&item->object(), deathSettings.enemyDieTime);
     }

@@ -1,6 +1,5 @@
 #include "game/enemies/practice_target.h"
 
-#include "engine/platform/log.h"
 #include "game/flow/tags.h"
 #include "game/player/player_behaviour.h"
 
@@ -17,14 +16,14 @@ KORVATH_REGISTER(PracticeTarget) {
 
 void PracticeTarget::Start() {
   player_ = engine::FindWithTag(Tags::Player);
-  if (!player_) engine::log::Error("PracticeTarget: " + object().Path() + ": no object tagged Player to shoot at.");
-  if (!bulletPrefab) engine::log::Error("PracticeTarget: " + object().Path() + ": bulletPrefab is not set.");
+  if (!player_) ReportError("no object tagged Player to shoot at.");
+  if (!bulletPrefab) ReportError("bulletPrefab is not set.");
   if (!(shootInterval > 0)) {
-    engine::log::Error("PracticeTarget: " + object().Path() + ": shootInterval must be above 0; using 0.25.");
+    ReportError("shootInterval must be above 0; using 0.25.");
     shootInterval = 0.25f;
   }
   if (!(bulletLifeTime > 0)) {
-    engine::log::Error("PracticeTarget: " + object().Path() + ": bulletLifeTime must be above 0; using 1.");
+    ReportError("bulletLifeTime must be above 0; using 1.");
     bulletLifeTime = 1.0f;
   }
 }

@@ -85,8 +85,7 @@ void Radar::Start() {
   if (engine::RectTransform* rect = GetComponent<engine::RectTransform>()) {
     height = rect->rect().height * 0.5f;
   } else {
-    engine::log::Error("Radar: " + object().Path() +
-                       ": no RectTransform on the radar panel; every dot sits at its centre.");
+    ReportError("no RectTransform on the radar panel; every dot sits at its centre.");
   }
 }
 

@@ -18,7 +18,7 @@ void KeyPrompt::Start() {
   Action a;
   known_ = ActionFromName(action, a);
   if (!known_) ReportError("action: there is no action named \"" + action + "\"; the prompt keeps its text");
-  if (!GetComponent<engine::Text>()) ReportError("no Text on " + object().Path() + "; the prompt shows nothing");
+  if (!GetComponent<engine::Text>()) ReportError("no Text; the prompt shows nothing");
 }
 
 std::string KeyPrompt::Text() const {

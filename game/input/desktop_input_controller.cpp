@@ -189,15 +189,14 @@ void DesktopInputController::ShowAvailableCarUI() {
   if (engine::Text* label = availableCarText.get()) {
     const bool pad = engine::InputSystem::Get().lastDevice() == engine::InputDevice::Gamepad;
     label->text = "Press " + (pad ? engine::KeyLabel(padUseKeyCode) : engine::KeyName(useKeyCode)) + " to get in";
-  } else if (FirstReport("noCarText")) {
-    engine::log::Error("DesktopInputController: availableCarText is not set on " + object().Path() +
-                       "; the get-in prompt has no text.");
+  } else {
+    ReportErrorOnce("noCarText", "availableCarText is not set; the get-in prompt has no text.");
   }
 }
 
 void DesktopInputController::StopResume() {
   if (!gameManager) {
-    engine::log::Error("DesktopInputController: no GameManager on " + object().Path() + "; the game cannot be paused.");
+    ReportError("no GameManager; the game cannot be paused.");
     return;
   }
   if (gameManager->IsGameStopped()) {

@@ -80,18 +80,13 @@ void InputController::SetShown(const engine::Ref<engine::SceneObject>& target, b
   }
   // A prompt missing from the scene data is reported once per field; the prompt is simply absent.
   std::string name(field);
-  if (FirstReport("unset " + name)) {
-    engine::log::Error("InputController: " + name + " is not set on " + object().Path() + "; the prompt is not shown.");
-  }
+  ReportErrorOnce("unset " + name, name + " is not set; the prompt is not shown.");
 }
 
 void InputController::CastAimRay() {
   engine::Camera* camera = engine::Camera::main();
   if (!camera) {
-    if (FirstReport("noCamera")) {
-      engine::log::Error("InputController: no main camera found in the game; " + object().Path() +
-                         " aims at nothing.");
-    }
+    ReportErrorOnce("noCamera", "no main camera found in the game; it aims at nothing.");
     ClearAimHit();
     return;
   }

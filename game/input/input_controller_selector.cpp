@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/core/services.h"
-#include "engine/platform/log.h"
 
 namespace Korvath {
 
@@ -21,8 +20,8 @@ void InputControllerSelector::Awake() {
   engine::SceneObject* other = touchControls_ ? desktop.get() : touch.get();
   if (!chosen) {
     // Keep whatever the scene data made active rather than leaving the scene with no controls.
-    engine::log::Error(std::string("InputControllerSelector: ") + object().Path() + ": " +
-                       (touchControls_ ? "touch" : "desktop") + " is not set; the controls stay as the scene has them.");
+    ReportError(std::string(touchControls_ ? "touch" : "desktop") +
+                " is not set; the controls stay as the scene has them.");
     return;
   }
   // The other one goes first, so that there is never a moment with two active controllers.

@@ -111,10 +111,7 @@ void MobileInputController::UpdateVariables() {
     horizontalMovementVar = 0;
     verticalMovementVar = 0;
     isRun = false;
-    if (FirstReport("noJoystick")) {
-      engine::log::Error("MobileInputController: joystick is not set on " + object().Path() +
-                         "; the player cannot walk.");
-    }
+    ReportErrorOnce("noJoystick", "joystick is not set; the player cannot walk.");
   }
 
   // Auto-shoot overrides whatever the fire buttons set.
@@ -151,7 +148,7 @@ void MobileInputController::GrenadeThrow() {
 void MobileInputController::StopResume() {
   GameManager* manager = gameManager.get();
   if (!manager) {
-    engine::log::Error("MobileInputController: no GameManager on " + object().Path() + "; the game cannot be paused.");
+    ReportError("no GameManager; the game cannot be paused.");
     return;
   }
   if (manager->IsGameStopped()) {
@@ -222,8 +219,7 @@ void MobileInputController::ShowOne(const engine::Ref<engine::SceneObject>& cont
     return;
   }
   std::string name(field);
-  if (!FirstReport("unset " + name)) return;
-  engine::log::Error("MobileInputController: " + name + " is not set on " + object().Path() + "; it is left out.");
+  ReportErrorOnce("unset " + name, name + " is not set; it is left out.");
 }
 
 }  // namespace Korvath

@@ -33,8 +33,7 @@ void VirtualJoystick::Start() {
   }
   engine::RectTransform* rect = RectOf(ImgBackground);
   if (!rect) {
-    engine::log::Error("VirtualJoystick: " + object().Path() +
-                       ": ImgBackground is not set to an image with a UI rectangle; the joystick gives no input.");
+    ReportError("ImgBackground is not set to an image with a UI rectangle; the joystick gives no input.");
     return;
   }
   const engine::Rect r = rect->rect();

@@ -61,14 +61,14 @@ void BoughtWeaponPreview::OnDestroy() {
 }
 
 void BoughtWeaponPreview::Start() {
-  if (weapons.empty()) engine::log::Error("BoughtWeaponPreview: " + object().Path() + ": weapons: the list is empty.");
+  if (weapons.empty()) ReportError("weapons: the list is empty.");
   for (std::size_t i = 0; i < weapons.size(); ++i) {
     engine::SceneObject* w = weapons[i].get();
     if (!w) {
-      engine::log::Error("BoughtWeaponPreview: " + object().Path() + ": weapons[" + std::to_string(i) +
-                         "] is no object; it cannot be shown or bought.");
+      ReportError("weapons[" + std::to_string(i) + "] is no object; it cannot be shown or bought.");
     } else if (!w->GetComponent<WeaponPrice>()) {
-      engine::log::Error("BoughtWeaponPreview: " + w->Path() + " has no WeaponPrice; the weapon is not for sale.");
+      ReportError("weapons[" + std::to_string(i) + "] (" + w->Path() +
+                  ") has no WeaponPrice; the weapon is not for sale.");
     }
   }
   for (const auto& w : weapons) SetShown(w, false);
@@ -156,8 +156,7 @@ void BoughtWeaponPreview::PlayOrBuy() {
     if (panels && panels->RandomTry) {
       SetShown(panels->RandomTry, true);
     } else {
-      engine::log::Error("BoughtWeaponPreview: " + object().Path() +
-                         ": no weapon-trial panel (BuyWeaponPreviewVideo.RandomTry) to lead on to the level.");
+      ReportError("no weapon-trial panel (BuyWeaponPreviewVideo.RandomTry) to lead on to the level.");
     }
     return;
   }
@@ -172,8 +171,7 @@ void BoughtWeaponPreview::PlayOrBuy() {
     return;
   }
   if (w && price < 0) {
-    engine::log::Error("BoughtWeaponPreview: " + w->Path() + ": WeaponPrice.price " + std::to_string(price) +
-                       " is negative; the weapon is not sold.");
+    ReportError(w->Path() + ": WeaponPrice.price " + std::to_string(price) + " is negative; the weapon is not sold.");
   }
   if (SaveLoad::IsSoundOn()) Play(badClick);
   engine::log::Info("金币不足");
@@ -201,7 +199,7 @@ void BoughtWeaponPreview::LoadGamePlayScene() {
   if (prefs.GetInt(PreferenceKeys::Try, PreferenceKeys::TryWhenAbsent) == 2) {
     const int32_t pool = static_cast<int32_t>(std::min<std::size_t>(weapons.size(), 3));
     if (pool == 0) {
-      engine::log::Error("BoughtWeaponPreview: " + object().Path() + ": weapons: no weapon to grant for the trial.");
+      ReportError("weapons: no weapon to grant for the trial.");
       return;
     }
     if (engine::SceneObject* w = Shown()) w->SetActive(false);

@@ -29,7 +29,7 @@ void SetShown(const engine::Ref<engine::SceneObject>& o, bool shown) {
 }  // namespace
 
 void LocationPreview::Start() {
-  if (locations.empty()) engine::log::Error("LocationPreview: " + object().Path() + ": locations: the list is empty.");
+  if (locations.empty()) ReportError("locations: the list is empty.");
   currentLocation = 0;
   Redraw();
   object().SetActive(false);
@@ -61,14 +61,13 @@ void LocationPreview::ShowBuyWeaponPreview(int id) {
   if (info) {
     SaveLoad::SetCurrentScene(info->SceneIndex);
   } else {
-    engine::log::Error("LocationPreview: " + object().Path() + ": locations[" + std::to_string(currentLocation) +
-                       "] has no LocationInformation; the play scene stays " + std::to_string(SaveLoad::CurrentScene()) +
-                       ".");
+    ReportError("locations[" + std::to_string(currentLocation) + "] has no LocationInformation; the play scene stays " +
+                std::to_string(SaveLoad::CurrentScene()) + ".");
   }
   if (MenuPreview* menu = menuScript.get()) {
     menu->BuyWeaponPreviewOn();
   } else {
-    engine::log::Error("LocationPreview: " + object().Path() + ": menuScript: no MenuPreview; the shop does not open.");
+    ReportError("menuScript: no MenuPreview; the shop does not open.");
   }
   if (UIData* bridge = UIData::_Instance.get()) bridge->TheCurrentlevel = id;
   engine::log::Info(std::to_string(id));

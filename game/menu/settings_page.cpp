@@ -78,7 +78,7 @@ void SettingsPage::Wire() {
     } else if (auto* button = o.GetComponent<engine::Button>()) {
       button->onClick.AddListener([s](const engine::OpArg&) { GameSettings::Cycle(s); });
     } else {
-      c->ReportError("no Slider, Toggle or Button on " + o.Path() + "; the setting " + c->setting + " cannot be changed here");
+      c->ReportError("no Slider, Toggle or Button; the setting " + c->setting + " cannot be changed here");
     }
   }
   for (KeyBindingButton* b : object().GetComponentsInChildren<KeyBindingButton>(true)) {
@@ -94,7 +94,7 @@ void SettingsPage::Wire() {
         if (SettingsPage* p = page.get()) p->BeginCapture(a);
       });
     } else {
-      b->ReportError("no Button on " + b->object().Path() + "; the key of " + b->action + " cannot be changed here");
+      b->ReportError("no Button; the key of " + b->action + " cannot be changed here");
     }
   }
   Refresh();

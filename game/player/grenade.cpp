@@ -3,8 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "engine/physics/physics.h"
-#include "engine/platform/log.h"
 #include "engine/ui/graphics.h"
 #include "game/enemies/enemy_behaviour.h"
 #include "game/flow/game_manager.h"
@@ -37,8 +35,8 @@ void Grenade::Start() {
   // A fuse or reach that is not a usable number would leave the grenade lying for ever.
   auto check = [this](const char* field, float& value, float fallback) {
     if (std::isfinite(value) && value >= 0) return;
-    engine::log::Error("Grenade: " + object().Path() + ": " + field + ": " + std::to_string(value) +
-                       " must be a number >= 0; using " + std::to_string(fallback) + ".");
+    ReportError(std::string(field) + ": " + std::to_string(value) + " must be a number >= 0; using " +
+                std::to_string(fallback) + ".");
     value = fallback;
   };
   check("delay", delay, 5);
@@ -62,20 +60,12 @@ void Grenade::Explode() {
 
   const engine::Vec3 position = transform().position();
   const engine::Quat rotation = transform().rotation();
-  const std::string who = "Grenade: " + object().Path();
-  SpawnTimedEffect(explosionEffect, position, rotation, who + ": explosionEffect");
+  SpawnTimedEffect(explosionEffect, position, rotation, *this, "explosionEffect");
 
   GameManager* manager = nullptr;
   if (engine::SceneObject* gm = engine::FindWithTag(Tags::GameManager)) manager = gm->GetComponent<GameManager>();
 
-  for (const engine::Ref<engine::Collider>& ref :
-       engine::Physics::OverlapSphere(position, explosionRadius, engine::LayerMask::All(), /*hitTriggers=*/true)) {
-    engine::Collider* collider = ref.get();
-    if (!collider) continue;
-    engine::SceneObject& o = collider->object();
-    if (engine::Rigidbody* body = o.GetComponent<engine::Rigidbody>()) {
-      body->AddExplosionForce(explosionForce, position, explosionRadius);
-    }
+  Blast(position, explosionRadius, explosionForce, [&](engine::SceneObject& o) {
     if (o.TagContains(Tags::Enemy)) {
       if (EnemyBehaviour* enemy = o.GetComponent<EnemyBehaviour>()) enemy->EnemyDie();
     } else if (o.CompareTag(Tags::Player)) {
@@ -83,14 +73,14 @@ void Grenade::Explode() {
       if (manager) {
         manager->EndGame();
       } else {
-        engine::log::Error(who + ": the blast reached the player but there is no GameManager to end the game.");
+        ReportError("the blast reached the player but there is no GameManager to end the game.");
       }
     } else if (o.TagContains(Tags::Car)) {
       if (Vehicle* car = o.GetComponent<Vehicle>()) car->Explode();
     }
-  }
+  });
 
-  SpawnTimedSound(explosionSound, position, rotation, kExplosionSoundTime, who + ": explosionSound");
+  SpawnTimedSound(explosionSound, position, rotation, kExplosionSoundTime, *this, "explosionSound");
   engine::Destroy(&object());
 }
 

@@ -169,8 +169,7 @@ void PlayerBehaviour::Awake() {
     engine::log::Error("PlayerBehaviour: Player has to be layered as Player.");
   }
   if (!(armor >= 0.0f && armor <= 1.0f)) {
-    engine::log::Error("PlayerBehaviour: " + object().Path() + ": armor: " + std::to_string(armor) +
-                       " is outside 0..1; damage uses it clamped to that range.");
+    ReportError("armor: " + std::to_string(armor) + " is outside 0..1; damage uses it clamped to that range.");
   }
 
   // A save file that cannot be read leaves the record in memory as it was; play goes on with it.
@@ -185,10 +184,10 @@ void PlayerBehaviour::Awake() {
   characterController = GetComponent<engine::CharacterController>();
   animator = GetComponent<engine::Animator>();
   if (!characterController) {
-    engine::log::Error("PlayerBehaviour: " + object().Path() + ": no CharacterController on the player; it cannot move.");
+    ReportError("no CharacterController on the player; it cannot move.");
   }
   if (!animator) {
-    engine::log::Error("PlayerBehaviour: " + object().Path() + ": no Animator on the player; it cannot walk.");
+    ReportError("no Animator on the player; it cannot walk.");
   }
 
   ChooseWeapon();
@@ -247,8 +246,7 @@ void PlayerBehaviour::ChooseWeapon() {
   engine::SceneObject* weapon = weaponSettings.weapon.get();
   weaponBehaviour = weapon ? weapon->GetComponent<PlayerWeapon>() : nullptr;
   if (!weaponBehaviour) {
-    engine::log::Error("PlayerBehaviour: " + object().Path() +
-                       ": weaponSettings.weapon: no gun with a PlayerWeapon; the player cannot fire.");
+    ReportError("weaponSettings.weapon: no gun with a PlayerWeapon; the player cannot fire.");
     return;
   }
   if (std::shared_ptr<WeaponInf> saved = SaveLoad::GetBoughtWeapon(weapon->tag())) {
@@ -561,8 +559,7 @@ void PlayerBehaviour::GrenadeStep() {
       currentGrenade = g;
       if (g && weaponSettings.grenadePosition) g->transform().SetPosition(weaponSettings.grenadePosition->position());
     } else {
-      engine::log::Error("PlayerBehaviour: " + object().Path() +
-                         ": weaponSettings.grenadePrefab is not set; no grenade is taken in hand.");
+      ReportError("weaponSettings.grenadePrefab is not set; no grenade is taken in hand.");
     }
     engine::log::Info("扔出去");
     engine::Prefs().SetInt(PreferenceKeys::Grenade,
@@ -660,12 +657,12 @@ void PlayerBehaviour::OnTriggerEnter(engine::Collider& other) {
   if (engine::AudioSource* pain = sounds.painSound.get()) pain->Play();
   Bullet* bullet = o.GetComponent<Bullet>();
   if (!bullet) {
-    engine::log::Error("PlayerBehaviour: " + o.Path() + " is tagged EnemyBullet but has no Bullet; no damage taken.");
+    ReportError(o.Path() + " is tagged EnemyBullet but has no Bullet; no damage taken.");
     return;
   }
   const float d = bullet->damage;
   if (!std::isfinite(d)) {
-    engine::log::Error("PlayerBehaviour: " + o.Path() + ": damage is not a number; no damage taken.");
+    ReportError(o.Path() + ": damage is not a number; no damage taken.");
     return;
   }
   const float a = std::clamp(armor, 0.0f, 1.0f);
@@ -818,8 +815,8 @@ void PlayerBehaviour::GetInCar() {
   engine::SceneObject* target = input ? input->HitOjbect().get() : nullptr;
   Vehicle* car = target ? target->GetComponent<Vehicle>() : nullptr;
   if (!car || car->WasExplode()) {
-    engine::log::Error("PlayerBehaviour: " + object().Path() + ": GetInCar: the aimed object " +
-                       (target ? target->Path() : std::string("(none)")) + " is not an intact car; staying on foot.");
+    ReportError("GetInCar: the aimed object " + (target ? target->Path() : std::string("(none)")) +
+                " is not an intact car; staying on foot.");
     return;
   }
 
@@ -841,7 +838,7 @@ void PlayerBehaviour::UpdatePlayerPositionInCar() {
   Vehicle* car = currentVechicleBehaviour.get();
   if (!car) {
     // The car is gone from the scene: the player is put back on foot where it sat.
-    engine::log::Error("PlayerBehaviour: " + object().Path() + ": the car being driven is gone; getting out here.");
+    ReportError("the car being driven is gone; getting out here.");
     GetOutCar();
     return;
   }

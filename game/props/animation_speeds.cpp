@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "engine/anim/clip_player.h"
-#include "engine/platform/log.h"
 
 namespace Korvath {
 
@@ -16,7 +15,7 @@ void AnimationSpeeds::Start() {
   engine::ClipPlayer* player = GetComponent<engine::ClipPlayer>();
   anim = player;
   if (!player) {
-    engine::log::Error("AnimationSpeeds: " + object().Path() + ": anim: the object has no ClipPlayer.");
+    ReportError("anim: the object has no ClipPlayer.");
     return;
   }
   std::string missing;
@@ -28,7 +27,7 @@ void AnimationSpeeds::Start() {
     }
   }
   if (!missing.empty()) {
-    engine::log::Error("AnimationSpeeds: " + object().Path() + ": anim: the ClipPlayer has no clip " + missing + ".");
+    ReportError("anim: the ClipPlayer has no clip " + missing + ".");
   }
 }
 

@@ -1,7 +1,6 @@
 #include "game/props/destroy_object.h"
 
 #include "engine/fx/particle_system.h"
-#include "engine/platform/log.h"
 
 namespace Korvath {
 
@@ -27,7 +26,7 @@ void DestroyObject::Update() {
   if (particles) {
     particles->Stop();
   } else {
-    engine::log::Error("DestroyObject: " + object().Path() + ": Particle: not set or without a ParticleSystem; nothing to stop.");
+    ReportError("Particle: not set or without a ParticleSystem; nothing to stop.");
   }
   engine::Destroy(&object(), TimeDestroy);
 }

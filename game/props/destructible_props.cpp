@@ -2,7 +2,6 @@
 
 #include "engine/fx/renderer.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/log.h"
 
 namespace Korvath {
 
@@ -14,30 +13,29 @@ KORVATH_REGISTER(DestructibleProps) {
 
 void DestructibleProps::OnTriggerEnter(engine::Collider& other) {
   if (!other.object().CompareTag(kHitterTag)) return;
-  const std::string who = "DestructibleProps: " + object().Path() + ": ";
   if (Lights) {
     if (engine::SceneObject* lamp = Lamp.get()) {
       lamp->SetActive(false);
     } else {
-      engine::log::Error(who + "Lamp: not set; no light to switch off.");
+      ReportError("Lamp: not set; no light to switch off.");
     }
     engine::SceneObject* glow = MeshEmmisive.get();
     auto* renderer = glow ? glow->GetComponent<engine::Renderer>() : nullptr;
     if (renderer) {
       renderer->material().DisableKeyword(kEmissionKeyword);
     } else {
-      engine::log::Error(who + "MeshEmmisive: not set or without a renderer; no glow to switch off.");
+      ReportError("MeshEmmisive: not set or without a renderer; no glow to switch off.");
     }
   }
   if (auto* box = GetComponent<engine::BoxCollider>()) {
     box->SetIsTrigger(false);
   } else {
-    engine::log::Error(who + "the prop has no BoxCollider; it cannot become solid.");
+    ReportError("the prop has no BoxCollider; it cannot become solid.");
   }
   if (auto* body = GetComponent<engine::Rigidbody>()) {
     body->SetIsKinematic(false);
   } else {
-    engine::log::Error(who + "the prop has no Rigidbody; it cannot fall.");
+    ReportError("the prop has no Rigidbody; it cannot fall.");
   }
 }
 

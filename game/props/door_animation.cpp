@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "engine/platform/log.h"
-
 namespace Korvath {
 
 KORVATH_REGISTER(DoorAnimation) {
@@ -15,8 +13,7 @@ KORVATH_REGISTER(DoorAnimation) {
 void DoorAnimation::Start() {
   trigger = engine::FindByName(kTriggerName);
   if (!trigger) {
-    engine::log::Error("DoorAnimation: " + object().Path() + ": trigger: no object named " + kTriggerName +
-                       "; the door stays shut.");
+    ReportError(std::string("trigger: no object named ") + kTriggerName + "; the door stays shut.");
   }
   initialY = transform().position().y;
 }

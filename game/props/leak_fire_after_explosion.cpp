@@ -1,7 +1,6 @@
 #include "game/props/leak_fire_after_explosion.h"
 
 #include "engine/audio/audio_source.h"
-#include "engine/platform/log.h"
 #include "engine/platform/random.h"
 
 namespace Korvath {
@@ -14,25 +13,24 @@ KORVATH_REGISTER(LeakFireAfterExplosion) {
 }
 
 void LeakFireAfterExplosion::Start() {
-  const std::string who = "LeakFireAfterExplosion: " + object().Path() + ": ";
   idSound = engine::random::Range(0, static_cast<int>(ExploSounds.size()));
   if (SpawnLeakFire) {
     if (FirePref) {
       engine::Instantiate(FirePref, transform().position(), transform().rotation());
     } else {
-      engine::log::Error(who + "FirePref: no template set; no fire is left.");
+      ReportError("FirePref: no template set; no fire is left.");
     }
   }
   // The object goes whatever happens to the sound, so a faulty explosion does not linger.
   engine::Destroy(&object(), kLifetime);
 
   if (ExploSounds.empty()) {
-    engine::log::Error(who + "ExploSounds: the list is empty; the explosion is silent.");
+    ReportError("ExploSounds: the list is empty; the explosion is silent.");
     return;
   }
   auto* source = GetComponent<engine::AudioSource>();
   if (!source) {
-    engine::log::Error(who + "the object has no AudioSource; the explosion is silent.");
+    ReportError("the object has no AudioSource; the explosion is silent.");
     return;
   }
   source->PlayOneShot(ExploSounds[static_cast<std::size_t>(idSound)], 1);

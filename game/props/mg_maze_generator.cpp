@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "engine/platform/log.h"
 #include "engine/platform/random.h"
 
 namespace Korvath {
@@ -63,8 +62,6 @@ class ProbeHolder {
 };
 
 }  // namespace
-
-std::string MGMazeGenerator::Who() const { return "MGMazeGenerator: " + object().Path() + ": "; }
 
 void MGMazeGenerator::Start() {
   if (generateOnRuntime) Generate();
@@ -149,10 +146,10 @@ void MGMazeGenerator::Attach(MGMazeRoom& room, int count) {
 void MGMazeGenerator::Generate() {
   const long long growth = static_cast<long long>(roomsCountToGenerate) + 5LL * minDistanceToFinish;
   if (roomsCountToGenerate < 0 || minDistanceToFinish < 0 || growth > kMaxGrowthSteps) {
-    engine::log::Error(Who() + "roomsCountToGenerate " + std::to_string(roomsCountToGenerate) +
-                       " and minDistanceToFinish " + std::to_string(minDistanceToFinish) +
-                       " ask for a maze outside 0.." + std::to_string(kMaxGrowthSteps) +
-                       " growth steps; no maze is built.");
+    ReportError("roomsCountToGenerate " + std::to_string(roomsCountToGenerate) +
+                " and minDistanceToFinish " + std::to_string(minDistanceToFinish) +
+                " ask for a maze outside 0.." + std::to_string(kMaxGrowthSteps) +
+                " growth steps; no maze is built.");
     return;
   }
 
@@ -171,7 +168,7 @@ void MGMazeGenerator::Generate() {
   openEndsTotal_ = 0;
 
   if (!startRoom) {
-    engine::log::Error(Who() + "startRoom: no template set; no maze is built.");
+    ReportError("startRoom: no template set; no maze is built.");
     return;
   }
   engine::SceneObject* start = engine::Instantiate(startRoom, engine::Vec3{}, engine::Quat{});
@@ -186,9 +183,9 @@ void MGMazeGenerator::Generate() {
   // scale) must have room around it for the largest maze.
   if (std::abs(static_cast<long long>(startComponent->genPosX)) > kMaxGridCell ||
       std::abs(static_cast<long long>(startComponent->genPosY)) > kMaxGridCell) {
-    engine::log::Error(Who() + "startRoom: the cell " + std::to_string(startComponent->genPosX) + ":" +
-                       std::to_string(startComponent->genPosY) + " lies outside the grid (" +
-                       std::to_string(kMaxGridCell) + " cells from the origin); no maze is built.");
+    ReportError("startRoom: the cell " + std::to_string(startComponent->genPosX) + ":" +
+                std::to_string(startComponent->genPosY) + " lies outside the grid (" +
+                std::to_string(kMaxGridCell) + " cells from the origin); no maze is built.");
     return;
   }
 
@@ -200,9 +197,9 @@ void MGMazeGenerator::Generate() {
     engine::SceneObject* copy = probes.Copy(rooms[i]);
     auto* room = copy ? copy->GetComponent<MGMazeRoom>() : nullptr;
     if (!room) {
-      engine::log::Error(Who() + "rooms[" + std::to_string(i) + "]: " +
-                         (rooms[i] ? "template " + rooms[i].name() + " has no MGMazeRoom" : std::string("no template")) +
-                         "; it is left out.");
+      ReportError("rooms[" + std::to_string(i) + "]: " +
+                  (rooms[i] ? "template " + rooms[i].name() + " has no MGMazeRoom" : std::string("no template")) +
+                  "; it is left out.");
       continue;
     }
     roomCandidates_.push_back({rooms[i], room});
@@ -218,15 +215,15 @@ void MGMazeGenerator::Generate() {
     if (room) {
       finishCandidate_ = {finishRoom, room};
     } else {
-      engine::log::Error(Who() + "finishRoom: template " + finishRoom.name() + " has no MGMazeRoom; no finish room is placed.");
+      ReportError("finishRoom: template " + finishRoom.name() + " has no MGMazeRoom; no finish room is placed.");
     }
   }
   for (std::size_t i = 0; i < doors.size(); ++i) {
     engine::SceneObject* copy = probes.Copy(doors[i]);
     if (!copy || !copy->GetComponent<MGDoor>()) {
-      engine::log::Error(Who() + "doors[" + std::to_string(i) + "]: " +
-                         (doors[i] ? "template " + doors[i].name() + " has no MGDoor" : std::string("no template")) +
-                         "; it is left out.");
+      ReportError("doors[" + std::to_string(i) + "]: " +
+                  (doors[i] ? "template " + doors[i].name() + " has no MGDoor" : std::string("no template")) +
+                  "; it is left out.");
       continue;
     }
     doorCandidates_.push_back({doors[i], nullptr});
@@ -449,12 +446,12 @@ void MGMazeGenerator::finalizeMaze() {
     }
   }
   if (openEndsTotal_ > 0) {
-    engine::log::Error(Who() + std::to_string(openEndsTotal_) +
-                       " open ends could not be closed: no room template fits them.");
+    ReportError(std::to_string(openEndsTotal_) +
+                " open ends could not be closed: no room template fits them.");
   }
 
   if (doorsCount > 0 && doorCandidates_.empty()) {
-    engine::log::Error(Who() + "doors: no door template; no doors are placed.");
+    ReportError("doors: no door template; no doors are placed.");
     return;
   }
   const std::vector<int> order = RandomOrder(static_cast<int>(placed_.size()));

@@ -119,7 +119,6 @@ class MGMazeGenerator : public engine::Component {
   void RefreshGrowthCandidate(std::size_t index);
   /// After a room was placed at (x, y): the candidates whose cells it touched.
   void RefreshAround(int x, int y);
-  std::string Who() const;
 
   // Generation state (valid during Generate).
   std::vector<Candidate> roomCandidates_;

@@ -67,7 +67,7 @@ void Vehicle::Start() {
   idleSound = GetComponent<engine::AudioSource>();
   rb = GetComponent<engine::Rigidbody>();
   if (!rb) {
-    engine::log::Error("Vehicle: " + object().Path() + ": no Rigidbody on the car; it cannot move and is not pushed.");
+    ReportError("no Rigidbody on the car; it cannot move and is not pushed.");
   }
 
   SetHeadsUp(false);
@@ -106,9 +106,9 @@ void Vehicle::OnTriggerEnter(engine::Collider& other) {
       takenBullets_.emplace_back(&o);
       const Bullet* bullet = o.GetComponent<Bullet>();
       if (!bullet) {
-        engine::log::Error("Vehicle: " + o.Path() + " is tagged as a bullet but has no Bullet; no damage taken.");
+        ReportError(o.Path() + " is tagged as a bullet but has no Bullet; no damage taken.");
       } else if (!std::isfinite(bullet->damage)) {
-        engine::log::Error("Vehicle: " + o.Path() + ": damage is not a number; no damage taken.");
+        ReportError(o.Path() + ": damage is not a number; no damage taken.");
       } else {
         xp = xp + bullet->damage / kBulletDamageDivisor;
       }
@@ -141,10 +141,9 @@ void Vehicle::Explode() {
 
   const engine::Vec3 position = transform().position();
   const engine::Quat rotation = transform().rotation();
-  const std::string who = "Vehicle: " + object().Path();
-  SpawnTimedEffect(explosionEffect, position, rotation, who + ": explosionEffect");
+  SpawnTimedEffect(explosionEffect, position, rotation, *this, "explosionEffect");
   if (engine::ParticleSystem* flame = flameEffect.get()) flame->Play();
-  SpawnTimedSound(explosionSound, position, rotation, kExplosionSoundTime, who + ": explosionSound");
+  SpawnTimedSound(explosionSound, position, rotation, kExplosionSoundTime, *this, "explosionSound");
 
   bool playerReached = false;
   auto reachPlayer = [&] {
@@ -152,19 +151,12 @@ void Vehicle::Explode() {
     if (GameManager* manager = gameManager.get()) {
       manager->EndGame();
     } else {
-      engine::log::Error(who + ": the explosion reached the player but there is no GameManager to end the game.");
+      ReportError("the explosion reached the player but there is no GameManager to end the game.");
     }
   };
-  for (const engine::Ref<engine::Collider>& ref :
-       engine::Physics::OverlapSphere(position, explosionRadius, engine::LayerMask::All(), /*hitTriggers=*/true)) {
-    engine::Collider* collider = ref.get();
-    if (!collider) continue;
-    engine::SceneObject& o = collider->object();
-    if (engine::Rigidbody* body = o.GetComponent<engine::Rigidbody>()) {
-      body->AddExplosionForce(explosionForce, position, explosionRadius);
-    }
+  Blast(position, explosionRadius, explosionForce, [&](engine::SceneObject& o) {
     if (o.CompareTag(Tags::Player)) reachPlayer();
-  }
+  });
   // The seated player's capsule takes no part in the world's contacts (its collisions are off while
   // driving), so the query cannot see it; the seat is within the car's own reach.
   if (isPlayerIn && !playerReached) reachPlayer();

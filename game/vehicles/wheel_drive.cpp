@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/physics/wheel_collider.h"
-#include "engine/platform/log.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/tags.h"
 #include "game/input/input_controller.h"
@@ -39,17 +38,16 @@ KORVATH_REGISTER(WheelDrive) {
 }
 
 void WheelDrive::Start() {
-  const std::string where = "WheelDrive: " + object().Path() + ": ";
   for (engine::WheelCollider* w : object().GetComponentsInChildren<engine::WheelCollider>()) {
     if (w->enabled()) m_Wheels.emplace_back(w);
   }
-  if (m_Wheels.empty()) engine::log::Error(where + "no WheelCollider on the car or below it; the car cannot drive.");
+  if (m_Wheels.empty()) ReportError("no WheelCollider on the car or below it; the car cannot drive.");
 
   const bool knownDrive = driveType == DriveType::RearWheelDrive || driveType == DriveType::FrontWheelDrive ||
                           driveType == DriveType::AllWheelDrive;
   if (!knownDrive) {
-    engine::log::Error(where + "driveType: " + std::to_string(static_cast<int>(driveType)) +
-                       " is not a drive type; using RearWheelDrive.");
+    ReportError("driveType: " + std::to_string(static_cast<int>(driveType)) +
+                " is not a drive type; using RearWheelDrive.");
     driveType = DriveType::RearWheelDrive;
   }
 

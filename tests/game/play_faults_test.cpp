@@ -42,17 +42,6 @@ class PlaySceneFaults : public korvath_test::GameSceneTest {
     player = rt().FindWithTag("Player")->GetComponent<Korvath::PlayerBehaviour>();
     ASSERT_NE(player, nullptr);
   }
-  engine::Runtime& rt() { return engine::Runtime::Get(); }
-  engine::InputSystem& input() { return engine::InputSystem::Get(); }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) rt().Step(1.0f / 60.0f);
-  }
-  void Tap(KeyCode key) {
-    input().KeyDown(key);
-    Frames(1);
-    input().KeyUp(key);
-    Frames(1);
-  }
   float ViewYaw() { return rt().FindByName("Pivot")->transform().eulerAngles().y; }
   int Count(const std::string& name) {
     int n = 0;

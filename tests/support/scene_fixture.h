@@ -10,6 +10,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
+#include "engine/input/input.h"
 #include "engine/platform/log.h"
 
 namespace korvath_test {
@@ -29,6 +30,14 @@ class SceneTest : public ::testing::Test {
   }
   void Frames(int n, float frame = 1.0f / 60.0f) {
     for (int i = 0; i < n; ++i) rt().Step(frame);
+  }
+  engine::InputSystem& input() { return engine::InputSystem::Get(); }
+  /// Presses `key` for one frame and releases it for one, as a player's tap.
+  void Tap(engine::KeyCode key) {
+    input().KeyDown(key);
+    Frames(1);
+    input().KeyUp(key);
+    Frames(1);
   }
   engine::SceneObject* Find(const std::string& name) { return rt().FindByName(name); }
   template <class T>

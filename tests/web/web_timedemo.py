@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The play scene's frame time in the browser: serves the web build on 127.0.0.1 and plays the
-timedemo (?scene=Play&timedemo=input/timedemo.txt) in headless Chromium with the animation frame
-unthrottled, then prints the page's "timedemo:" line, to set beside
-`korvath play --scene Play --timedemo input/timedemo.txt --gles` on the same renderer.
+timedemo (?scene=Play&timedemo=input/timedemo.txt) in headless Chromium, then prints the page's
+"timedemo:" line, to set beside `korvath play --scene Play --timedemo input/timedemo.txt --gles`
+on the same renderer. The page runs a timedemo's frames back to back, not on the browser's
+animation frames, so the browser keeps its own 60 Hz for showing the canvas: unthrottled
+(--disable-frame-rate-limit) its compositor thread spins, taking a core from the game and the
+renderer on a machine of two.
 
 Usage: web_timedemo.py SITE_DIR [--renderer llvmpipe|swiftshader] [--timedemo FILE]
 llvmpipe (the default) draws WebGL through Mesa's llvmpipe, the renderer of the desktop build
@@ -29,7 +32,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=1200)
     args = parser.parse_args()
     server, url = serve(args.site)
-    browser = Browser(RENDERERS[args.renderer] + ["--disable-gpu-vsync", "--disable-frame-rate-limit"], WIDTH, HEIGHT)
+    browser = Browser(RENDERERS[args.renderer], WIDTH, HEIGHT)
     try:
         browser.open_page(WIDTH, HEIGHT)
         browser.navigate(f"{url}?scene=Play&timedemo={args.timedemo}")

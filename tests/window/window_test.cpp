@@ -380,6 +380,30 @@ TEST_F(WindowTest, TheWorldAndTheHudShowAndTheTouchLayoutBlendsOverThem) {
   EXPECT_GE(ExpectBlended(touchLayout, touch.picture, desktopLayout, desktop.picture), 8);
 }
 
+// Full screen is the whole screen, the drawing and the HUD's layout alike, also where no window
+// manager resizes the window (the virtual X server has none).
+TEST_F(WindowTest, FullScreenDrawsTheWorldAndTheHudOverTheWholeScreen) {
+  const PlayRun r = Play("fullscreen", {"--scene", "window_check", "--fullscreen", "--seconds", "1", "--screenshot", "$SHOT"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_TRUE(r.picture.ok()) << r.output;
+  ASSERT_EQ(r.picture.width, 1920);
+  ASSERT_EQ(r.picture.height, 1080);
+  const Layout layout = Expected("window_check", 1920, 1080, 60, false);
+  EXPECT_GE(ExpectHud(layout, r.picture), 3);
+  ExpectWorld(layout, r.picture);
+  // Every band of the screen shows the world, the top one too (not the black of an undrawn buffer).
+  for (int band = 0; band < 4; ++band) {
+    std::set<int> colours;
+    for (int y = band * 270; y < (band + 1) * 270; y += 5) {
+      for (int x = 0; x < 1920; x += 5) {
+        const uint8_t* px = r.picture.At(static_cast<float>(x), static_cast<float>(y));
+        colours.insert((px[0] >> 4) << 8 | (px[1] >> 4) << 4 | (px[2] >> 4));
+      }
+    }
+    EXPECT_GE(colours.size(), 3u) << "the band " << band << " of four from the bottom is one flat fill";
+  }
+}
+
 TEST_F(WindowTest, OpenGlEsDrawsTheWorldAndTheHudAndATimedemoPrintsItsFigures) {
   const PlayRun es = Play("gles", {"--scene", "window_check", "--window", "960x540", "--seconds", "1", "--screenshot",
                                    "$SHOT", "--gles"});

@@ -18,10 +18,18 @@ namespace engine::physics_detail {
 class BodyTriggerList {
  public:
   /// Adds the trigger (its own object posed) with its box; it keeps its place in s.bodyTriggerSlot.
-  void Add(ColliderState& s, const btVector3& lo, const btVector3& hi) {
+  /// `grow` widens every box it keeps (the contact threshold, as Bullet grows its own).
+  void Add(ColliderState& s, btScalar grow) {
     s.bodyTriggerSlot = static_cast<int>(triggers_.size());
     triggers_.push_back(&s);
-    boxes_.push_back({lo, hi, 1u << (s.layer & 31)});
+    Box b;
+    btVector3 lo, hi;
+    s.object->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+    b.localCentre = (lo + hi) * 0.5f;
+    b.localHalf = (hi - lo) * 0.5f + btVector3(grow, grow, grow);
+    b.layerBit = 1u << (s.layer & 31);
+    boxes_.push_back(b);
+    Moved(s, s.object->getWorldTransform());
   }
   /// The last one takes its place.
   void Remove(ColliderState& s) {
@@ -34,10 +42,16 @@ class BodyTriggerList {
     boxes_.pop_back();
     s.bodyTriggerSlot = -1;
   }
-  void Moved(const ColliderState& s, const btVector3& lo, const btVector3& hi) {
+  /// The trigger is now at `pose`: its box is its shape's own box carried there (it holds the
+  /// shape whatever the turn, which is all the walks need: they only pick what to test exactly).
+  void Moved(const ColliderState& s, const btTransform& pose) {
     Box& b = boxes_[s.bodyTriggerSlot];
-    b.lo = lo;
-    b.hi = hi;
+    const btMatrix3x3& r = pose.getBasis();
+    const btVector3 centre = pose * b.localCentre;
+    const btVector3 extent(r[0].absolute().dot(b.localHalf), r[1].absolute().dot(b.localHalf),
+                           r[2].absolute().dot(b.localHalf));
+    b.lo = centre - extent;
+    b.hi = centre + extent;
   }
   std::size_t size() const { return triggers_.size(); }
   ColliderState& at(std::size_t i) const { return *triggers_[i]; }
@@ -66,19 +80,18 @@ class BodyTriggerList {
   template <class Visit>
   void ForEachOverlap(Visit&& visit) {
     order_.resize(boxes_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
-    std::sort(order_.begin(), order_.end(), [this](int a, int b) {
-      const float xa = boxes_[a].lo.x(), xb = boxes_[b].lo.x();
-      return xa != xb ? xa < xb : triggers_[a]->serial < triggers_[b]->serial;
-    });
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = {boxes_[i].lo.x(), static_cast<int>(i)};
+    std::sort(order_.begin(), order_.end(),
+              [](const Start& a, const Start& b) { return a.x != b.x ? a.x < b.x : a.slot < b.slot; });
     for (std::size_t i = 0; i < order_.size(); ++i) {
-      const Box& a = boxes_[order_[i]];
+      const Box& a = boxes_[order_[i].slot];
+      const float reach = a.hi.x();
       for (std::size_t j = i + 1; j < order_.size(); ++j) {
-        const Box& b = boxes_[order_[j]];
-        if (b.lo.x() > a.hi.x()) break;  // sorted by lo.x: none further along can reach a
+        if (order_[j].x > reach) break;  // sorted by lo.x: none further along can reach a
+        const Box& b = boxes_[order_[j].slot];
         if (!BoxesOverlap(a.lo, a.hi, b.lo, b.hi)) continue;
-        ColliderState* x = triggers_[order_[i]];
-        ColliderState* y = triggers_[order_[j]];
+        ColliderState* x = triggers_[order_[i].slot];
+        ColliderState* y = triggers_[order_[j].slot];
         if (y->serial < x->serial) std::swap(x, y);
         visit(*x, *y);
       }
@@ -87,12 +100,17 @@ class BodyTriggerList {
 
  private:
   struct Box {
-    btVector3 lo, hi;
+    btVector3 lo, hi;                // in the world, as of the last move
+    btVector3 localCentre, localHalf;  // the shape's own box, grown
     uint32_t layerBit;
   };
   std::vector<ColliderState*> triggers_;
   std::vector<Box> boxes_;  // boxes_[i] is that of triggers_[i]
-  std::vector<int> order_;  // scratch of ForEachOverlap
+  struct Start {
+    float x;  // the box's lowest x
+    int slot;
+  };
+  std::vector<Start> order_;  // scratch of ForEachOverlap
 };
 
 }  // namespace engine::physics_detail

@@ -39,8 +39,10 @@ void MoverTree::NoteOccupancy(int tree) {
 
 void MoverTree::Update(btCollisionObject* o, const btVector3& lo, const btVector3& hi) {
   auto it = leaves_.find(o);
-  if (it == leaves_.end()) return;
-  Leaf& leaf = it->second;
+  if (it != leaves_.end()) Follow(it->second, lo, hi);
+}
+
+void MoverTree::Follow(Leaf& leaf, const btVector3& lo, const btVector3& hi) {
   leaf.lo = lo;
   leaf.hi = hi;
   btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);

@@ -44,6 +44,15 @@ class MoverTree {
   void Remove(btCollisionObject* o);
   /// Follows the object's new box; cheap while the box stays inside its leaf.
   void Update(btCollisionObject* o, const btVector3& lo, const btVector3& hi);
+  /// The same with the box from boxOf(lo, hi), asked only when the object is in a tree.
+  template <class BoxOf>
+  void UpdateIfIn(btCollisionObject* o, BoxOf&& boxOf) {
+    auto it = leaves_.find(o);
+    if (it == leaves_.end()) return;
+    btVector3 lo, hi;
+    boxOf(lo, hi);
+    Follow(it->second, lo, hi);
+  }
   bool Contains(const btCollisionObject* o) const { return leaves_.count(o) > 0; }
   std::size_t size() const { return leaves_.size(); }
 
@@ -69,6 +78,8 @@ class MoverTree {
     }
     if (trees_[kBodyTree].m_root) fn(trees_[kBodyTree]);
   }
+  struct Leaf;
+  void Follow(Leaf& leaf, const btVector3& lo, const btVector3& hi);
   /// Keeps the bits of the layers with non-empty trees in step with tree `tree`.
   void NoteOccupancy(int tree);
   /// What a tree leaf points at.

@@ -138,9 +138,8 @@ void PhysicsWorld::SyncPoses(float step, bool afterMove) {
 void PhysicsWorld::UpdateAttachedTriggers(BodyState& b) {
   for (ColliderState* c : b.triggers) {
     if (!c->inWorld) continue;
-    btTransform w = b.body->getWorldTransform() * c->localToBody;
-    c->object->setWorldTransform(w);
-    c->object->setInterpolationWorldTransform(w);
+    // Outside Bullet's world only its pose counts (the step never interpolates it).
+    c->object->setWorldTransform(b.body->getWorldTransform() * c->localToBody);
     index_->MovedBodyTrigger(*c);
   }
 }

@@ -31,9 +31,7 @@ void SpatialIndex::BoxOf(const btCollisionObject& o, btVector3& lo, btVector3& h
 void SpatialIndex::AddOwnObject(ColliderState& s) {
   btCollisionObject& o = *s.object;
   if (MovesWithBody(s)) {
-    btVector3 lo, hi;
-    BoxOf(o, lo, hi);
-    bodyTriggers_.Add(s, lo, hi);
+    bodyTriggers_.Add(s, gContactBreakingThreshold);
     return;
   }
   world_.addCollisionObject(&o, kAllGroups, kAllGroups);

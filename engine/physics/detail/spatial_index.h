@@ -50,17 +50,11 @@ class SpatialIndex {
   void RemoveBody(btRigidBody& body);
   /// After a moving object's pose changed: its broadphase box and its tree leaf follow.
   void Moved(btCollisionObject& o) {
-    btVector3 lo, hi;
     if (o.getBroadphaseHandle()) world_.updateSingleAabb(&o);
-    BoxOf(o, lo, hi);
-    movers_.Update(&o, lo, hi);
+    movers_.UpdateIfIn(&o, [&o](btVector3& lo, btVector3& hi) { BoxOf(o, lo, hi); });
   }
   /// After a trigger that moves with a body was posed: its box follows.
-  void MovedBodyTrigger(const ColliderState& s) {
-    btVector3 lo, hi;
-    BoxOf(*s.object, lo, hi);
-    bodyTriggers_.Moved(s, lo, hi);
-  }
+  void MovedBodyTrigger(const ColliderState& s) { bodyTriggers_.Moved(s, s.object->getWorldTransform()); }
   /// Puts a static collider's object at `pose`, waking what it leaves and what it comes to.
   void MoveStatic(ColliderState& s, const btTransform& pose);
   /// After a simulation step: the leaves of the active dynamic bodies follow them.

@@ -1,5 +1,6 @@
 #include "engine/platform/sdl/sdl_window.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,18 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string& error)
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   w->fullScreen_ = options.fullscreen;
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                options.height, flags);
+  w->windowedWidth_ = options.width;
+  w->windowedHeight_ = options.height;
+  // A full-screen window is made at the screen's size: SDL asks the window manager to make it
+  // fill the screen, and where there is none (a bare X server) nothing else would resize it.
+  int width = options.width, height = options.height;
+  SDL_DisplayMode desktop;
+  if (options.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+    width = desktop.w;
+    height = desktop.h;
+  }
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                flags);
   if (!w->window_) {
     error = std::string("SDL cannot open a window: ") + SDL_GetError();
     return nullptr;
@@ -80,8 +91,7 @@ void Window::ApplyCursor(CursorLockMode mode, bool visible, EventTranslator& tra
   const bool lock = mode == CursorLockMode::Locked;
   if (lock != locked_) {
     locked_ = lock;
-    if (SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE) != 0 && !reportedRelativeMode_) {
-      reportedRelativeMode_ = true;
+    if (SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE) != 0 && reported_.First("relativeMouse")) {
       log::Error(std::string("Window: the cursor cannot be locked here (") + SDL_GetError() +
                  "); mouse looking may stop at the window's edges.");
     }
@@ -107,8 +117,22 @@ void Window::Swap() { SDL_GL_SwapWindow(window_); }
 
 void Window::SetFullScreen(bool on) {
   if (on == fullScreen_) return;
+  // The window itself is sized too, as at opening: without a window manager the request to fill
+  // the screen changes only what SDL reports.
+  SDL_DisplayMode desktop;
+  if (on) {
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    if (SDL_GetDesktopDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &desktop) == 0) {
+      SDL_SetWindowPosition(window_, 0, 0);
+      SDL_SetWindowSize(window_, desktop.w, desktop.h);
+    }
+  }
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     log::Error(std::string("Window: cannot ") + (on ? "fill the screen" : "leave full screen") + ": " + SDL_GetError());
+  }
+  if (!on) {
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   fullScreen_ = on;  // asked once: a refusal is not asked again every frame
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/reported_keys.h"
 #include "engine/input/input.h"
 
 namespace engine::sdl {
@@ -56,8 +57,9 @@ class Window {
   bool controllers_ = false;  // the game controller subsystem started
   bool locked_ = false;
   bool visible_ = true;
-  bool reportedRelativeMode_ = false;
+  ReportedKeys reported_;
   bool fullScreen_ = false;
+  int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to go back to when leaving full screen
 };
 
 }  // namespace engine::sdl

@@ -1,9 +1,9 @@
 // Navigation for a browser build made without Recast/Detour (scripts/web builds without them when
-// their source package cannot be fetched; it says so). It stands in for engine/nav/*.cpp: every
-// scene is a scene without a navigation mesh, which engine/nav handles the same way for a scene
-// with no static ground. The scene's load says so in one line; an agent's SetDestination and Warp
-// return false with the same line as there ("the scene has no navigation mesh"), once per agent,
-// and agents stand where they are.
+// their source package cannot be fetched; it says so). It stands in for engine/nav/*.cpp except
+// nav_registration.cpp, which both builds share: every scene is a scene without a navigation
+// mesh, which engine/nav handles the same way for a scene with no static ground. The scene's load
+// says so in one line; an agent's SetDestination and Warp return false with the same line as
+// there ("the scene has no navigation mesh"), once per agent, and agents stand where they are.
 #include <string>
 
 #include "engine/core/scene_json.h"
@@ -23,12 +23,6 @@ struct AgentState {
 };
 
 }  // namespace nav
-
-LayerMask NavMeshSettings::walkableMask() const {
-  LayerMask m;
-  for (const auto& name : walkableLayers) m = m.With(NameToLayer(name));
-  return m;
-}
 
 NavigationSystem::NavigationSystem() = default;
 NavigationSystem::~NavigationSystem() = default;
@@ -100,19 +94,5 @@ void NavMeshAgent::ResetPath() {}
 Vec3 NavMeshAgent::velocity() const { return {}; }
 Vec3 NavMeshAgent::desiredVelocity() const { return {}; }
 void NavMeshAgent::Step(float) {}
-
-KORVATH_REGISTER(NavMeshAgent) {
-  t.Field("speed", &NavMeshAgent::speed)
-      .Field("acceleration", &NavMeshAgent::acceleration)
-      .Field("angularSpeed", &NavMeshAgent::angularSpeed)
-      .Field("stoppingDistance", &NavMeshAgent::stoppingDistance)
-      .Field("radius", &NavMeshAgent::radius)
-      .Field("height", &NavMeshAgent::height)
-      .Field("baseOffset", &NavMeshAgent::baseOffset)
-      .Field("autoBraking", &NavMeshAgent::autoBraking)
-      .Field("updatePosition", &NavMeshAgent::updatePosition)
-      .Field("updateRotation", &NavMeshAgent::updateRotation)
-      .Op("ResetPath", &NavMeshAgent::ResetPath);
-}
 
 }  // namespace engine

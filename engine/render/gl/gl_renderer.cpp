@@ -260,15 +260,14 @@ void WorldRenderer::Render(int width, int height) {
   glViewport(0, 0, width, height);
   Camera* camera = Camera::main();
   if (!camera) {
-    if (!reportedNoCamera_) {
-      reportedNoCamera_ = true;
+    if (reported_.First("noCamera")) {
       log::Error("Renderer: there is no main camera (an enabled Camera tagged MainCamera); only the UI is drawn.");
     }
     glClearColor(0.08f, 0.08f, 0.09f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
   }
-  reportedNoCamera_ = false;
+  reported_.Forget("noCamera");
 
   View view;
   view.environment = Environment::Current();

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/reported_keys.h"
 #include "engine/fx/renderer.h"
 #include "engine/render/gl/gl_math.h"
 #include "engine/render/gl/shaders.h"
@@ -165,7 +166,7 @@ class WorldRenderer {
   std::vector<Transparent> transparent_;
   TextureCache textures_;
   Stats stats_;
-  bool reportedNoCamera_ = false;
+  ReportedKeys reported_;
   int terrainFrame_ = 0;
 };
 

@@ -142,8 +142,7 @@ void UiPainter::BuildFonts() {
     fonts_.push_back(font);
     sizes_.push_back(size);
   }
-  if (!cjk_ && !reportedFont_) {
-    reportedFont_ = true;
+  if (!cjk_ && reported_.First("font")) {
     log::Error("UI: the font " + fontFile_.string() +
                " cannot be read; labels use a Latin-only font and Chinese text does not show (install fonts-wqy-microhei).");
   }

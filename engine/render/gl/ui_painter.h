@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/reported_keys.h"
+
 struct ImDrawList;
 struct ImFont;
 
@@ -59,7 +61,7 @@ class UiPainter {
   std::vector<ImFont*> fonts_;  // by size, smallest first
   std::vector<float> sizes_;
   bool cjk_ = false;
-  bool reportedFont_ = false;
+  ReportedKeys reported_;
 };
 
 }  // namespace engine::gl

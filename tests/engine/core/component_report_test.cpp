@@ -1,9 +1,11 @@
-// A component's error lines: the class and object path prefix, and the once-per-key report.
+// A component's error lines: the class and object path prefix, and the once-per-key report; the
+// reported keys that components and the backends share.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/core/reported_keys.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/log.h"
 #include "tests/support/scene_fixture.h"
@@ -53,6 +55,18 @@ TEST_F(ComponentReport, EachKeyIsReportedOncePerComponent) {
   EXPECT_FALSE(probe->FirstReport("fixed text"));
   EXPECT_EQ(Errors(), (std::vector<std::string>{"ReportProbe: Root/Child: no target", "ReportProbe: Root/Child: no sound",
                                                 "ReportProbe: Root/Child: no target"}));
+}
+
+TEST(ReportedKeys, AForgottenKeyIsReportedAgainAndTheOthersStay) {
+  engine::ReportedKeys keys;
+  EXPECT_TRUE(keys.First("noCamera"));
+  EXPECT_FALSE(keys.First("noCamera"));
+  EXPECT_TRUE(keys.First("font"));
+  keys.Forget("noCamera");  // the camera came back
+  keys.Forget("never reported");
+  EXPECT_FALSE(keys.First("font"));
+  EXPECT_TRUE(keys.First("noCamera"));  // and went again: one more line
+  EXPECT_FALSE(keys.First("noCamera"));
 }
 
 }  // namespace

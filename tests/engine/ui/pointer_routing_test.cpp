@@ -28,7 +28,6 @@ class PointerRouting : public korvath_test::SceneTest {
     SceneTest::SetUp();
     Events().clear();
   }
-  InputSystem& input() { return InputSystem::Get(); }
   void Reload(const std::string& scene) {
     engine::Runtime::Reset();
     Events().clear();

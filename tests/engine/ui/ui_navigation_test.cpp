@@ -40,13 +40,6 @@ class UiNavigationTest : public korvath_test::SceneTest {
          ButtonAt("Ok", -100, 0) + "," + ButtonAt("Close", 100, 0, R"(, "cancel": true)") + R"(]}]}]})");
     Frames(1);
   }
-  engine::InputSystem& input() { return engine::InputSystem::Get(); }
-  void Pad(KeyCode key) {
-    input().KeyDown(key);
-    Frames(1);
-    input().KeyUp(key);
-    Frames(1);
-  }
   std::string Focused() {
     engine::Selectable* s = engine::UiSystem::Get().navigation().focused();
     return s ? s->object().name() : "";
@@ -56,31 +49,31 @@ class UiNavigationTest : public korvath_test::SceneTest {
 TEST_F(UiNavigationTest, ThePadMovesTheFocusByDirectionClicksAndGoesBack) {
   Build();
   EXPECT_EQ(Focused(), "");  // the mouse was the last device
-  Pad(KeyCode::PadDpadDown);   // the first pad use focuses the top-left control
+  Tap(KeyCode::PadDpadDown);   // the first pad use focuses the top-left control
   EXPECT_EQ(Focused(), "Play");
-  Pad(KeyCode::PadDpadDown);
+  Tap(KeyCode::PadDpadDown);
   EXPECT_EQ(Focused(), "Settings");
-  Pad(KeyCode::PadDpadRight);
+  Tap(KeyCode::PadDpadRight);
   EXPECT_EQ(Focused(), "Quit");
-  Pad(KeyCode::PadDpadRight);  // nothing further right
+  Tap(KeyCode::PadDpadRight);  // nothing further right
   EXPECT_EQ(Focused(), "Quit");
-  Pad(KeyCode::PadDpadLeft);
-  Pad(KeyCode::PadSouth);
+  Tap(KeyCode::PadDpadLeft);
+  Tap(KeyCode::PadSouth);
   EXPECT_EQ(ui_test::Events(), (std::vector<std::string>{"ops.Message(Settings)"}));
-  Pad(KeyCode::PadEast);  // back: the cancel button on screen
+  Tap(KeyCode::PadEast);  // back: the cancel button on screen
   EXPECT_EQ(ui_test::Events().back(), "ops.Message(Quit)");
 }
 
 TEST_F(UiNavigationTest, APanelOnTopTakesTheFocusAndItsOwnCancelButton) {
   Build();
-  Pad(KeyCode::PadDpadDown);
+  Tap(KeyCode::PadDpadDown);
   ASSERT_EQ(Focused(), "Play");
   engine::UiSystem::FindByPath("Canvas/Dialog")->SetActive(true);
   Frames(1);
   EXPECT_EQ(Focused(), "Ok");  // the buttons below are covered
-  Pad(KeyCode::PadDpadUp);
+  Tap(KeyCode::PadDpadUp);
   EXPECT_EQ(Focused(), "Ok");
-  Pad(KeyCode::PadEast);
+  Tap(KeyCode::PadEast);
   EXPECT_EQ(ui_test::Events(), (std::vector<std::string>{"ops.Message(Close)"}));
 }
 
@@ -95,10 +88,10 @@ TEST_F(UiNavigationTest, LeftAndRightChangeAFocusedSliderAndTheStickRepeats) {
   Frames(1);
   EXPECT_EQ(Focused(), "Volume");
   auto* slider = Get<engine::Slider>("Volume");
-  Pad(KeyCode::PadDpadRight);
+  Tap(KeyCode::PadDpadRight);
   EXPECT_FLOAT_EQ(slider->value(), 0.55f);
-  Pad(KeyCode::PadDpadLeft);
-  Pad(KeyCode::PadDpadLeft);
+  Tap(KeyCode::PadDpadLeft);
+  Tap(KeyCode::PadDpadLeft);
   EXPECT_FLOAT_EQ(slider->value(), 0.45f);
   EXPECT_EQ(Focused(), "Volume");
 }
@@ -106,12 +99,12 @@ TEST_F(UiNavigationTest, LeftAndRightChangeAFocusedSliderAndTheStickRepeats) {
 TEST_F(UiNavigationTest, NoFocusWhileTheCursorIsLockedForPlayOrTheMouseIsUsed) {
   Build();
   engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
-  Pad(KeyCode::PadDpadDown);
-  Pad(KeyCode::PadSouth);
+  Tap(KeyCode::PadDpadDown);
+  Tap(KeyCode::PadSouth);
   EXPECT_EQ(Focused(), "");
   EXPECT_TRUE(ui_test::Events().empty());
   engine::Cursor::SetLockState(engine::CursorLockMode::None);
-  Pad(KeyCode::PadDpadDown);
+  Tap(KeyCode::PadDpadDown);
   EXPECT_EQ(Focused(), "Play");
   input().MouseDelta({5, 0});
   Frames(1);

@@ -18,12 +18,13 @@
 #include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/random.h"
-#include "game/input/input_controller.h"
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
 #include "game/vehicles/vehicle.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/test_input.h"
+#include "tests/support/text.h"
 
 namespace Korvath {
 namespace {
@@ -33,28 +34,19 @@ using engine::Vec2;
 using engine::Vec3;
 
 /// An input controller that reads no device and casts no ray; the test sets the look deltas.
-class CameraTestInput : public InputController {
+class CameraTestInput : public korvath_test::TestInput {
   KORVATH_COMPONENT(CameraTestInput)
  public:
   void Initialize() override {}
-  void UpdateVariables() override {}
-  void StopResume() override {}
-  void PlayerGetInCar() override {}
-  void PlayerGetOutCar() override {}
   void Look(float yaw, float pitch) {
     horizontalRotationVar = yaw;
     verticalRotationVar = pitch;
   }
 };
 
-KORVATH_REGISTER(CameraTestInput) { t.Base<InputController>(); }
+KORVATH_REGISTER(CameraTestInput) { t.Base<korvath_test::TestInput>(); }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+using korvath_test::Replace;
 
 // The rig at the origin, the pivot 1.5 m up, the main camera 3 m behind it. $CAMERA holds more
 // TPSCamera fields, $SETTINGS more on-foot settings, $TARGET the player object's definition (a

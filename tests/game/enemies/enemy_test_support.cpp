@@ -2,6 +2,6 @@
 
 namespace Korvath::enemy_test {
 
-KORVATH_REGISTER(EnemyTestInput) { t.Base<InputController>(); }
+KORVATH_REGISTER(EnemyTestInput) { t.Base<korvath_test::TestInput>(); }
 
 }  // namespace Korvath::enemy_test

@@ -19,21 +19,17 @@
 #include "game/enemies/enemy_behaviour.h"
 #include "game/enemies/enemy_weapon.h"
 #include "game/enemies/radar.h"
-#include "game/input/input_controller.h"
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/test_input.h"
 
 namespace Korvath::enemy_test {
 
 /// An input controller whose aim point the test writes; it reads no device and casts no ray.
-class EnemyTestInput : public InputController {
+class EnemyTestInput : public korvath_test::TestInput {
   KORVATH_COMPONENT(EnemyTestInput)
  public:
-  void UpdateVariables() override {}
-  void StopResume() override {}
-  void PlayerGetInCar() override {}
-  void PlayerGetOutCar() override {}
   void AimAt(engine::Vec3 point) { fireShootAt = point; }
 };
 

@@ -17,6 +17,7 @@
 #include "game/input/desktop_input_controller.h"
 #include "game/menu/save_load.h"
 #include "game/player/player_behaviour.h"
+#include "tests/support/desktop_input_test.h"
 #include "tests/support/game_scene_test.h"
 
 namespace {
@@ -25,29 +26,15 @@ using engine::KeyCode;
 using engine::log::Level;
 using Korvath::DesktopInputController;
 
-class DesktopControls : public korvath_test::GameSceneTest {
+class DesktopControls : public korvath_test::DesktopInputTest {
  protected:
-  /// A scene with the controller (extra scene-data fields in `fields`), its get-in prompt and the
-  /// prompt's text label. Runs the first frame.
+  /// The controller (extra scene-data fields in `fields`), its get-in prompt and the prompt's text
+  /// label.
   DesktopInputController* Build(const std::string& fields = "") {
-    Load(R"({"objects": [
-      {"name": "Input", "tag": "InputController",
-       "components": [{"type": "DesktopInputController", "availableCarUI": "#carPrompt",
-                       "availableCarText": "#carText")" + fields + R"(}]},
-      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    return BuildDesktop(R"(, "availableCarUI": "#carPrompt", "availableCarText": "#carText")" + fields, R"(
         {"name": "CarPrompt", "id": "carPrompt", "active": false, "components": [{"type": "RectTransform"}],
          "children": [{"name": "CarText", "id": "carText",
-                       "components": [{"type": "RectTransform"}, {"type": "Text", "text": "?"}]}]}]}
-    ]})");
-    Frames(1);
-    return Get<DesktopInputController>("Input");
-  }
-  engine::InputSystem& input() { return engine::InputSystem::Get(); }
-  void Tap(KeyCode key) {
-    input().KeyDown(key);
-    Frames(1);
-    input().KeyUp(key);
-    Frames(1);
+                       "components": [{"type": "RectTransform"}, {"type": "Text", "text": "?"}]}]})");
   }
 };
 
@@ -282,12 +269,7 @@ class DesktopPause : public korvath_test::GameSceneTest {
     gm = Get<Korvath::GameManager>("GM");
     return Get<DesktopInputController>("Input");
   }
-  void PressStop() {
-    engine::InputSystem::Get().KeyDown(KeyCode::Escape);
-    Frames(1);
-    engine::InputSystem::Get().KeyUp(KeyCode::Escape);
-    Frames(1);
-  }
+  void PressStop() { Tap(KeyCode::Escape); }
   static bool CursorFree() {
     return engine::Cursor::lockState() == engine::CursorLockMode::None && engine::Cursor::visible();
   }

@@ -13,6 +13,7 @@
 #include "game/input/desktop_input_controller.h"
 #include "game/menu/game_settings.h"
 #include "game/player/player_behaviour.h"
+#include "tests/support/desktop_input_test.h"
 #include "tests/support/game_scene_test.h"
 #include "tests/support/play_scene.h"
 
@@ -24,27 +25,15 @@ using Korvath::DesktopInputController;
 using Korvath::GameSettings;
 using Korvath::Setting;
 
-class DesktopSettings : public korvath_test::GameSceneTest {
+class DesktopSettings : public korvath_test::DesktopInputTest {
  protected:
+  /// The controller and two key prompts.
   DesktopInputController* Build(const std::string& fields = "") {
-    Load(R"({"objects": [
-      {"name": "Input", "tag": "InputController",
-       "components": [{"type": "DesktopInputController", "mouseSensitivity": 10)" + fields + R"(}]},
-      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    return BuildDesktop(R"(, "mouseSensitivity": 10)" + fields, R"(
         {"name": "Reload", "components": [{"type": "RectTransform"}, {"type": "Text", "text": "?"},
           {"type": "KeyPrompt", "format": "按 {key} 换弹夹", "action": "reload", "padKey": "PadWest"}]},
         {"name": "Ladder", "components": [{"type": "RectTransform"}, {"type": "Text", "text": "?"},
-          {"type": "KeyPrompt", "format": "按 {key} 爬梯子", "action": "forward", "padText": "左摇杆"}]}]}
-    ]})");
-    Frames(1);
-    return Get<DesktopInputController>("Input");
-  }
-  engine::InputSystem& input() { return engine::InputSystem::Get(); }
-  void Tap(KeyCode key) {
-    input().KeyDown(key);
-    Frames(1);
-    input().KeyUp(key);
-    Frames(1);
+          {"type": "KeyPrompt", "format": "按 {key} 爬梯子", "action": "forward", "padText": "左摇杆"}]})");
   }
 };
 
@@ -161,13 +150,6 @@ class CrouchAcrossPause : public korvath_test::GameSceneTest {
     manager_ = rt().FindObjectOfType<Korvath::GameManager>();
     ASSERT_NE(player_, nullptr);
     ASSERT_NE(manager_, nullptr);
-  }
-  engine::InputSystem& input() { return engine::InputSystem::Get(); }
-  void Tap(KeyCode key) {
-    input().KeyDown(key);
-    Frames(1);
-    input().KeyUp(key);
-    Frames(1);
   }
   void Pause() {
     Tap(KeyCode::Escape);

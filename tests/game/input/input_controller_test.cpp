@@ -117,9 +117,9 @@ TEST_F(InputPartners, MissingPromptsAndGameManagerAreReportedOnceAndPlayGoesOn) 
     c->DisappearAvailableCarUI();
     Frames(1);
   }
-  EXPECT_EQ(log_->Count("reloadUI is not set on Input"), 1u);
-  EXPECT_EQ(log_->Count("availableCarUI is not set on Input"), 1u);
-  EXPECT_EQ(log_->Count("availableCarText is not set on Input"), 1u);
+  EXPECT_EQ(log_->Count("DesktopInputController: Input: reloadUI is not set; the prompt is not shown."), 1u);
+  EXPECT_EQ(log_->Count("DesktopInputController: Input: availableCarUI is not set; the prompt is not shown."), 1u);
+  EXPECT_EQ(log_->Count("DesktopInputController: Input: availableCarText is not set; the get-in prompt has no text."), 1u);
 
   // The controls still work without their partners.
   engine::InputSystem::Get().KeyDown(KeyCode::Space);
@@ -200,7 +200,7 @@ TEST_F(AimRay, FollowsTheObjectsAsTheyChange) {
 TEST_F(AimRay, WithoutAMainCameraNothingIsHitAndTheErrorIsLoggedOnce) {
   auto* c = Build(/*withCamera=*/false);
   Frames(5);
-  EXPECT_EQ(log_->Count("InputController: no main camera found in the game"), 1u);
+  EXPECT_EQ(log_->Count("DesktopInputController: Input: no main camera found in the game; it aims at nothing."), 1u);
   EXPECT_EQ(c->PositionWhereToFire(), (engine::Vec3{0, 0, 0}));
   EXPECT_EQ(c->HitObjectTag(), "");
   engine::InputSystem::Get().KeyDown(KeyCode::Space);

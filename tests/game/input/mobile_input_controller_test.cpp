@@ -117,7 +117,6 @@ class MobileControls : public korvath_test::GameSceneTest {
     return c;
   }
 
-  engine::InputSystem& input() { return engine::InputSystem::Get(); }
   /// An object by name, shown or hidden.
   engine::SceneObject& Object(const std::string& name) {
     for (engine::SceneObject* o : rt().objects()) {
@@ -459,7 +458,7 @@ TEST_F(MobileControls, TheEndOfTheGameHidesAllControls) {
 class ControllerChoice : public korvath_test::GameSceneTest {
  protected:
   /// A play-scene skeleton: the selector with the desktop controller and the touch HUD template,
-  /// then the game manager and the player.
+  /// then the main camera, the game manager and the player.
   void Build(bool touch) {
     Korvath::InputControllerSelector::SetTouchControls(touch);
     Load(R"({"objects": [
@@ -470,6 +469,7 @@ class ControllerChoice : public korvath_test::GameSceneTest {
          "components": [{"type": "DesktopInputController", "availableCarUI": "#carPrompt"}]},
         {"name": "TouchInputController", "id": "touchInput", "template": "@touch_controls"}]},
       {"name": "CarPrompt", "id": "carPrompt", "active": false},
+      {"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
       {"name": "GM", "tag": "GameManager",
        "components": [{"type": "GameManager", "pauseObject": "#pause", "gameOverObject": "#over"}]},
       {"name": "Pause", "id": "pause", "active": false}, {"name": "Over", "id": "over", "active": false},

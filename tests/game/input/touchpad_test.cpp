@@ -40,7 +40,6 @@ class TouchpadTest : public korvath_test::GameSceneTest {
     pad = Get<Touchpad>("Pad");
     return pad;
   }
-  engine::InputSystem& input() { return engine::InputSystem::Get(); }
   /// Per-frame reads as the touch controller makes them.
   std::pair<float, float> Read() { return {pad->HorizontalValue(), pad->VertivalValue()}; }
 

@@ -43,7 +43,6 @@ class Joystick : public korvath_test::GameSceneTest {
     stick = Get<VirtualJoystick>("Pad");
     return stick;
   }
-  engine::InputSystem& input() { return engine::InputSystem::Get(); }
   /// A finger at an offset from the pad's centre, in pixels.
   void Down(float dx, float dy, int finger = 0) {
     input().TouchDown(finger, {kCentreX + dx, kCentreY + dy});

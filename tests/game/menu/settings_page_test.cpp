@@ -28,7 +28,6 @@ constexpr const char* kPage = "Canvas/Settings/GameSettings";
 
 class SettingsPageTest : public korvath_test::MenuTest {
  protected:
-  engine::InputSystem& input() { return engine::InputSystem::Get(); }
   engine::SceneObject* At(const std::string& path) { return engine::UiSystem::FindByPath(path); }
   /// A left click at the fraction (fx, 0.5) of the UI object's rectangle.
   void Click(const std::string& path, float fx = 0.5f) {
@@ -39,12 +38,6 @@ class SettingsPageTest : public korvath_test::MenuTest {
     input().MouseButtonDown(0);
     Frames(1);
     input().MouseButtonUp(0);
-    Frames(1);
-  }
-  void Press(KeyCode key) {
-    input().KeyDown(key);
-    Frames(1);
-    input().KeyUp(key);
     Frames(1);
   }
   std::string TextAt(const std::string& path) { return At(path)->GetComponent<engine::Text>()->text; }
@@ -85,17 +78,17 @@ TEST_F(SettingsPageTest, EverySettingChangedOnThePageIsAppliedAfterARestart) {
   // A key: the button waits, the next key is the new binding.
   Click(p + "KeyJump");
   EXPECT_EQ(TextAt(p + "KeyJump/Label"), "...");
-  Press(KeyCode::J);
+  Tap(KeyCode::J);
   EXPECT_EQ(TextAt(p + "KeyJump/Label"), "J");
   // A key another action has is refused with a message, and the binding stays.
   Click(p + "KeyReload");
-  Press(KeyCode::F);
+  Tap(KeyCode::F);
   EXPECT_EQ(TextAt(p + "KeyReload/Label"), "R");
   EXPECT_EQ(TextAt(p + "Message"), "F 已用于 上下车");
   EXPECT_TRUE(log_->Contains("SettingsPage: F is already bound to get in or out of a car; reload stays on R."));
   // Escape gives up waiting.
   Click(p + "KeyUse");
-  Press(KeyCode::Escape);
+  Tap(KeyCode::Escape);
   EXPECT_EQ(TextAt(p + "KeyUse/Label"), "F");
 
   Click(p + "Back");  // the page goes, and the store is written
@@ -143,7 +136,7 @@ TEST_F(SettingsPageTest, ResetAllPutsEverySettingAndKeyBackAndThePageShowsIt) {
   const std::string p = std::string(kPage) + "/";
   Click(p + "InvertYMouse");
   Click(p + "KeyCrouch");
-  Press(KeyCode::K);
+  Tap(KeyCode::K);
   ASSERT_EQ(GameSettings::Key(Action::Crouch), KeyCode::K);
   Click(p + "ResetKeys");
   EXPECT_EQ(GameSettings::Key(Action::Crouch), KeyCode::C);

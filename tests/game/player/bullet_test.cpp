@@ -12,6 +12,7 @@
 #include "engine/fx/particle_system.h"
 #include "engine/physics/physics.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/text.h"
 
 namespace Korvath {
 namespace {
@@ -39,12 +40,7 @@ class BulletTarget : public engine::Component {
 
 KORVATH_REGISTER(BulletTarget) {}
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+using korvath_test::Replace;
 
 // The bullet starts at $START facing along the Euler angles $ROT; $EXTRA adds root objects.
 const char* const kScene = R"({

@@ -26,11 +26,12 @@
 #include "game/camera/tps_camera.h"
 #include "game/flow/game_manager.h"
 #include "game/input/debug_keys.h"
-#include "game/input/input_controller.h"
 #include "game/menu/save_load.h"
 #include "game/player/bullet.h"
 #include "game/player/player_weapon.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/test_input.h"
+#include "tests/support/text.h"
 
 namespace Korvath {
 namespace {
@@ -39,13 +40,9 @@ namespace fs = std::filesystem;
 using engine::Vec3;
 
 /// An input controller whose state the test writes directly; it reads no device and casts no ray.
-class PlayerTestInput : public InputController {
+class PlayerTestInput : public korvath_test::TestInput {
   KORVATH_COMPONENT(PlayerTestInput)
  public:
-  void UpdateVariables() override {}
-  void StopResume() override {}
-  void PlayerGetInCar() override {}
-  void PlayerGetOutCar() override {}
 
   void Walk(float forward, float side) {
     verticalMovementVar = forward;
@@ -67,7 +64,7 @@ class PlayerTestInput : public InputController {
   bool& use() { return isUsePressed; }
 };
 
-KORVATH_REGISTER(PlayerTestInput) { t.Base<InputController>(); }
+KORVATH_REGISTER(PlayerTestInput) { t.Base<korvath_test::TestInput>(); }
 
 /// A scope listener that records what it hears into a shared list.
 class ScopeRecorder : public engine::Component, public IScopeNotifier {
@@ -83,12 +80,7 @@ class ScopeRecorder : public engine::Component, public IScopeNotifier {
 
 KORVATH_REGISTER(ScopeRecorder) {}
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+using korvath_test::Replace;
 
 // The play-scene pieces the player talks to. $PLAYER_TAG, $PLAYER_LAYER, $PLAYER_Y, $ARMOR and
 // $EXTRA (more root objects) are filled in per test.

@@ -8,26 +8,22 @@
 #include "engine/audio/audio_source.h"
 #include "engine/fx/particle_system.h"
 #include "engine/physics/physics.h"
-#include "game/input/input_controller.h"
 #include "game/player/bullet.h"
 #include "game/player/player_weapon.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/test_input.h"
 
 namespace Korvath {
 namespace {
 
 /// An input controller that reads no device, so that the guns find a partner.
-class TemplatesTestInput : public InputController {
+class TemplatesTestInput : public korvath_test::TestInput {
   KORVATH_COMPONENT(TemplatesTestInput)
  public:
   void Initialize() override {}
-  void UpdateVariables() override {}
-  void StopResume() override {}
-  void PlayerGetInCar() override {}
-  void PlayerGetOutCar() override {}
 };
 
-KORVATH_REGISTER(TemplatesTestInput) { t.Base<InputController>(); }
+KORVATH_REGISTER(TemplatesTestInput) { t.Base<korvath_test::TestInput>(); }
 
 class WeaponTemplatesTest : public korvath_test::GameSceneTest {
  protected:

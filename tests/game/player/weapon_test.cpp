@@ -14,9 +14,10 @@
 #include "engine/audio/audio_system.h"
 #include "engine/fx/particle_system.h"
 #include "engine/physics/physics.h"
-#include "game/input/input_controller.h"
 #include "game/player/bullet.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/test_input.h"
+#include "tests/support/text.h"
 
 namespace Korvath {
 namespace {
@@ -24,25 +25,16 @@ namespace {
 using engine::Vec3;
 
 /// An input controller that reads no device and casts no ray; the test sets its aim point.
-class WeaponTestInput : public InputController {
+class WeaponTestInput : public korvath_test::TestInput {
   KORVATH_COMPONENT(WeaponTestInput)
  public:
   void Initialize() override {}
-  void UpdateVariables() override {}
-  void StopResume() override {}
-  void PlayerGetInCar() override {}
-  void PlayerGetOutCar() override {}
   void AimAt(Vec3 point) { fireShootAt = point; }
 };
 
-KORVATH_REGISTER(WeaponTestInput) { t.Base<InputController>(); }
+KORVATH_REGISTER(WeaponTestInput) { t.Base<korvath_test::TestInput>(); }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+using korvath_test::Replace;
 
 // $WEAPON holds the PlayerWeapon's own fields; $INPUT_TAG lets a test leave out the controller.
 const char* const kScene = R"({

@@ -24,18 +24,14 @@
 #include "engine/platform/random.h"
 #include "game/menu/save_load.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/text.h"
 
 namespace Korvath {
 namespace {
 
 using engine::log::Level;
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+using korvath_test::Replace;
 
 // Bare rooms: one of each opening pattern (dead end, straight, corner, tee, cross), a finish
 // dead end and two doors, one modelled for north/south openings and one for east/west ones.

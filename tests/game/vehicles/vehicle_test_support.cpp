@@ -7,10 +7,11 @@
 #include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
 #include "game/menu/save_load.h"
+#include "tests/support/text.h"
 
 namespace Korvath::vehicle_test {
 
-KORVATH_REGISTER(VehicleTestInput) { t.Base<InputController>(); }
+KORVATH_REGISTER(VehicleTestInput) { t.Base<korvath_test::TestInput>(); }
 
 namespace {
 
@@ -18,12 +19,7 @@ std::string Vec(engine::Vec3 v) {
   return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + "]";
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+using korvath_test::Replace;
 
 // No navigation mesh: nothing in the yard walks by it. $PLAYER is the player's position, $EXTRA more root objects.
 const char* const kYard = R"({

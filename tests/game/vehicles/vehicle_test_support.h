@@ -14,20 +14,18 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/wheel_collider.h"
 #include "game/flow/game_manager.h"
-#include "game/input/input_controller.h"
 #include "game/player/player_behaviour.h"
 #include "game/vehicles/vehicle.h"
 #include "game/vehicles/wheel_drive.h"
 #include "tests/support/game_scene_test.h"
+#include "tests/support/test_input.h"
 
 namespace Korvath::vehicle_test {
 
 /// An input controller that reads no device and casts no ray; the test sets its state.
-class VehicleTestInput : public InputController {
+class VehicleTestInput : public korvath_test::TestInput {
   KORVATH_COMPONENT(VehicleTestInput)
  public:
-  void UpdateVariables() override {}
-  void StopResume() override {}
   void PlayerGetInCar() override { ++getIns; }
   void PlayerGetOutCar() override { ++getOuts; }
 

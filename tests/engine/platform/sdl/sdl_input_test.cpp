@@ -87,7 +87,6 @@ class SdlInput : public korvath_test::SceneTest {
     }
     Frames(1);
   }
-  engine::InputSystem& input() { return engine::InputSystem::Get(); }
   EventTranslator t;
 };
 
