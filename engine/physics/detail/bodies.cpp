@@ -177,6 +177,7 @@ void PhysicsWorld::Attach(ColliderState& s, BodyState* body) {
     s.entry.kind = Entry::kAttachedTrigger;
     s.entry.body = body;
     body->triggers.push_back(&s);
+    if (!s.onBodyObject) ++body->nestedMembers;
     MarkStructureDirty(*body);  // the trigger's place in the body is set by the rebuild
     return;
   }
@@ -187,6 +188,7 @@ void PhysicsWorld::Attach(ColliderState& s, BodyState* body) {
     return;
   }
   body->children.push_back(&s);
+  if (!s.onBodyObject) ++body->nestedMembers;
   MarkStructureDirty(*body);
   RemoveBodyFromWorld(*body);
 }
@@ -195,13 +197,18 @@ void PhysicsWorld::Detach(ColliderState& s) {
   if (s.body) {
     BodyState* b = s.body;
     auto& kids = b->children;
+    bool listed = false;
     if (std::find(kids.begin(), kids.end(), &s) != kids.end()) {
       RemoveBodyFromWorld(*b);  // before the child's shape can go
       kids.erase(std::remove(kids.begin(), kids.end(), &s), kids.end());
       MarkStructureDirty(*b);
+      listed = true;
     }
     auto& trig = b->triggers;
-    trig.erase(std::remove(trig.begin(), trig.end(), &s), trig.end());
+    auto trigEnd = std::remove(trig.begin(), trig.end(), &s);
+    listed |= trigEnd != trig.end();
+    trig.erase(trigEnd, trig.end());
+    if (listed && !s.onBodyObject) --b->nestedMembers;
     auto& members = b->members;
     members.erase(std::remove(members.begin(), members.end(), &s), members.end());
   }
@@ -221,7 +228,9 @@ void PhysicsWorld::Sync() {
   if (Transform::hierarchyVersion() != hierarchySeen_) dirty_ = true;
   if (!dirty_ && !bodiesPending_ && toPlace_.empty()) return;
   // Placing may list a collider again for the next sync, so work from the list taken out.
-  std::vector<ColliderState*> place;
+  // The two lists trade buffers (neither grows again from nothing at each sync).
+  std::vector<ColliderState*> place = std::move(placing_);
+  place.clear();
   place.swap(toPlace_);
   if (dirty_) {
     dirty_ = false;
@@ -233,6 +242,8 @@ void PhysicsWorld::Sync() {
     place.erase(std::unique(place.begin(), place.end()), place.end());
     for (ColliderState* s : place) Place(*s);
   }
+  place.clear();
+  placing_ = std::move(place);
   bodiesPending_ = !toPlace_.empty();
   // Bodies whose colliders changed, or that are out of the world (new, or waiting for a usable pose).
   const std::set<uint64_t> build = bodiesToBuild_;

@@ -78,15 +78,18 @@ void PhysicsWorld::SyncPoses(float step, bool afterMove) {
     if (!b.inWorld) continue;
     Transform& t = b.rb->transform();
     // A collider that moved within the body: rebuild the body's shape. One on the body's own
-    // object cannot move within it (a bullet's trigger).
+    // object cannot move within it (a bullet's trigger), and a body with only those has none
+    // looked at (its colliders' records are not even touched).
     auto movedWithin = [&t, this](const ColliderState& c) {
       return !c.onBodyObject && ChainKey(c.collider->transform(), &t) != c.poseKey;
     };
-    for (ColliderState* c : b.children) {
-      if (movedWithin(*c)) b.structureDirty = true;
-    }
-    for (ColliderState* c : b.triggers) {
-      if (movedWithin(*c)) b.structureDirty = true;
+    if (b.nestedMembers > 0) {
+      for (ColliderState* c : b.children) {
+        if (movedWithin(*c)) b.structureDirty = true;
+      }
+      for (ColliderState* c : b.triggers) {
+        if (movedWithin(*c)) b.structureDirty = true;
+      }
     }
     if (b.structureDirty) {
       RebuildBody(b);

@@ -96,6 +96,7 @@ struct BodyState {
   std::vector<ColliderState*> children;           // compound child i
   std::vector<ColliderState*> triggers;
   std::vector<ColliderState*> members;            // every collider placed for it (also one it refused), by serial
+  int nestedMembers = 0;                          // children and triggers not on the body's own object
   Entry entry;
   bool structureDirty = true;
   bool inWorld = false;

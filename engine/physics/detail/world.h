@@ -176,6 +176,7 @@ class PhysicsWorld : public System {
   std::vector<std::unique_ptr<WheelState>> wheels_;
   bool dirty_ = true;                       // every collider is placed again at the next sync
   std::vector<ColliderState*> toPlace_;     // only these are (added, or their shape changed)
+  std::vector<ColliderState*> placing_;     // Sync's buffer for the list it takes out
   bool bodiesPending_ = true;               // bodies and wheels to look at again
   std::set<uint64_t> bodiesToBuild_;        // serials of bodies to (re)build at the next sync
   std::set<uint64_t> vehiclesToBuild_;      // serials of bodies whose vehicle is to be rebuilt
