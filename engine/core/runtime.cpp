@@ -185,7 +185,10 @@ void Runtime::RunHookList(std::vector<Component*>& list, uint8_t bit, void (Comp
 
 void Runtime::RunStarts() {
   if (pendingStart_.empty()) return;
-  std::vector<Component*> batch;
+  // The two lists trade buffers, so that neither grows again from nothing each frame (a large
+  // allocation right after a frame's frees makes the allocator sort out all its small free blocks).
+  std::vector<Component*> batch = std::move(startBatch_);
+  batch.clear();
   batch.swap(pendingStart_);
   for (Component* c : batch) {
     if (!c->alive()) continue;
@@ -196,6 +199,8 @@ void Runtime::RunStarts() {
     c->started_ = true;
     Guard(c, [c] { c->Start(); });
   }
+  batch.clear();
+  startBatch_ = std::move(batch);
 }
 
 // ---- components and activation ------------------------------------------------------------------

@@ -234,6 +234,7 @@ class Runtime {
   mutable FindIndex findIndex_;                      // the lists of the finds by type and tag, built on first use
   uint64_t objectsCreated_ = 0, componentsAdded_ = 0;
   std::vector<Component*> pendingStart_;
+  std::vector<Component*> startBatch_;  // RunStarts' buffer between frames
   std::vector<Component*> updateList_, lateList_, fixedList_;
   std::vector<std::unique_ptr<Object>> graveyard_;
   std::vector<std::unique_ptr<Component>> componentGraveyard_;
