@@ -74,4 +74,13 @@ bool ApplyCommonOptions(const CommonOptions& options) {
   return true;
 }
 
+std::filesystem::path TimelinePath(const std::string& given) {
+  std::filesystem::path p(given);
+  std::error_code ec;
+  if (p.is_relative() && !std::filesystem::exists(p, ec) && std::filesystem::exists(engine::ContentPath(given), ec)) {
+    return engine::ContentPath(given);
+  }
+  return p;
+}
+
 }  // namespace korvath_app

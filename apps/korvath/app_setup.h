@@ -1,5 +1,6 @@
 #pragma once
 // Start-up shared by the subcommands: data directory, preference store, culture, random seed, log sinks.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ bool ParseCommonOptions(std::vector<std::string>& args, CommonOptions& out);
 
 /// Applies them: stderr log (plus the file), the data directory, the preference store, the culture.
 bool ApplyCommonOptions(const CommonOptions& options);
+
+/// A file named on the command line (an input timeline, a host script): as given, else relative to
+/// the content directory (data/).
+std::filesystem::path TimelinePath(const std::string& given);
 
 /// Reads the value after a flag; prints an error and returns false when it is missing.
 bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string& out);

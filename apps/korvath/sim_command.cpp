@@ -32,16 +32,6 @@ constexpr const char* kUsage =
     "sim --scene NAME [--input FILE | --autoplay] [--seconds S] [--seed N] [--log FILE] [--data-dir DIR] [--culture NAME] "
     "[--report FILE] [--host FILE] [--record FILE] [--cheats]";
 
-/// The timeline file as given, else relative to the content directory (data/).
-std::filesystem::path TimelinePath(const std::string& given) {
-  std::filesystem::path p(given);
-  std::error_code ec;
-  if (p.is_relative() && !std::filesystem::exists(p, ec) && std::filesystem::exists(engine::ContentPath(given), ec)) {
-    return engine::ContentPath(given);
-  }
-  return p;
-}
-
 /// The longest run (seconds): its frame count fits the counter with room to spare.
 constexpr double kMaxSeconds = 1e9;
 

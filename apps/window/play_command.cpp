@@ -160,16 +160,6 @@ int ParsePlay(std::vector<std::string>& args, PlayOptions& o) {
   return 0;
 }
 
-/// The timeline file as given, else relative to the content directory (data/).
-std::filesystem::path TimelinePath(const std::string& given) {
-  std::filesystem::path p(given);
-  std::error_code ec;
-  if (p.is_relative() && !std::filesystem::exists(p, ec) && std::filesystem::exists(engine::ContentPath(given), ec)) {
-    return engine::ContentPath(given);
-  }
-  return p;
-}
-
 /// The last frames' times for the F3 overlay, milliseconds.
 class FrameTimes {
  public:

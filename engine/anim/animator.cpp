@@ -35,7 +35,7 @@ void Animator::Awake() {
 void Animator::SetController(const std::string& name) {
   controller = name;
   def_ = AnimationSystem::Get().Controller(name);
-  reported_.clear();
+  reported_ = {};  // another controller: its faults are new
   ResetStates();
 }
 
@@ -76,7 +76,7 @@ int Animator::Param(const std::string& name, const char* call, AnimatorParameter
   }
   if (idx < 0) {
     std::string key = std::string(call) + "|" + name;
-    if (reported_.insert(key).second) log::Error(Who() + ": " + call + ": " + problem + "; the call is ignored.");
+    if (reported_.First(key)) log::Error(Who() + ": " + call + ": " + problem + "; the call is ignored.");
   }
   return idx;
 }
@@ -293,7 +293,7 @@ bool Animator::FireEvents(int layer, const StateDef& s, double from, double to, 
     for (long long k = 0; k < n; ++k) {
       if (!anim_detail::SendToObject(object(), e.function, e.arg)) {
         std::string key = "event|" + s.name + "|" + e.function;
-        if (reported_.insert(key).second) {
+        if (reported_.First(key)) {
           log::Error(Who() + ": state \"" + s.name + "\": animation event \"" + e.function + "\" at " +
                      std::to_string(e.time).substr(0, 4) + ": no component of " + object().Path() +
                      " has an operation of that name.");

@@ -87,12 +87,12 @@
 // the IK pass calls OnAnimatorIK(layer) on the object's components.
 #include <array>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/anim/animator_controller.h"
+#include "engine/core/reported_keys.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -242,7 +242,7 @@ class Animator : public Component {
   std::array<IKGoal, 4> ik_{};
   Vec3 lookAtPosition_;
   std::array<float, 5> lookAt_{0, 0, 1, 0, 0.5f};
-  mutable std::set<std::string> reported_;
+  mutable ReportedKeys reported_;  // faults of this controller already logged
   anim_detail::CurveWriter curves_;
 };
 

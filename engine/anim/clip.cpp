@@ -355,17 +355,26 @@ long long EventPassesUpTo(double t, double eventSeconds, double length, bool rep
 }
 
 bool SendToObject(SceneObject& object, const std::string& function, const OpArg& arg) {
-  // Copy: an operation may add or remove components.
-  std::vector<Component*> targets;
+  // Handles to the receivers first: an operation may add or remove components. An animator sends
+  // its root motion every frame, mostly to one component: a few handles are kept without a heap
+  // allocation.
+  constexpr std::size_t kInline = 4;
+  Ref<Component> first[kInline];
+  std::vector<Ref<Component>> more;
+  std::size_t count = 0;
   for (const auto& c : object.components()) {
-    if (c->alive() && c->Type().FindOp(function)) targets.push_back(c.get());
+    if (!c->alive() || !c->Type().FindOp(function)) continue;
+    if (count < kInline) first[count] = Ref<Component>(c.get());
+    else more.emplace_back(c.get());
+    ++count;
   }
-  if (targets.empty()) return false;
-  std::vector<Ref<Component>> refs(targets.begin(), targets.end());
-  for (auto& r : refs) {
+  if (count == 0) return false;
+  auto send = [&](const Ref<Component>& r) {
     Component* c = r.get();
     if (c && c->isActiveAndEnabled()) c->CallOperation(function, arg);
-  }
+  };
+  for (std::size_t i = 0; i < count && i < kInline; ++i) send(first[i]);
+  for (const auto& r : more) send(r);
   return true;
 }
 

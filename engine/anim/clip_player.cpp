@@ -174,7 +174,7 @@ const ClipState* ClipPlayer::FindState(const std::string& name) const {
 
 ClipState* ClipPlayer::Lookup(const std::string& name, const char* call) {
   ClipState* s = FindState(name);
-  if (!s && reported_.insert(name).second) {
+  if (!s && FirstReport(name)) {
     log::Error(Who() + ": " + call + ": there is no clip named \"" + name + "\"; calls with it do nothing.");
   }
   return s;
@@ -222,7 +222,7 @@ bool ClipPlayer::Play() {
   Build();
   std::string name = clip.empty() ? (states_.empty() ? "" : states_[0]->name()) : clip;
   if (name.empty()) {
-    if (reported_.insert("|default").second) log::Error(Who() + ": Play: there is no default clip to play.");
+    if (FirstReport("|default")) log::Error(Who() + ": Play: there is no default clip to play.");
     return false;
   }
   return Play(name);
@@ -319,7 +319,7 @@ bool ClipPlayer::FireEvents(ClipState& s, double from, double to, bool fresh) {
     long long n = b > a ? b - a : a - b;
     for (long long k = 0; k < n; ++k) {
       if (!anim_detail::SendToObject(object(), e.function, e.arg)) {
-        if (reported_.insert("event|" + def.name + "|" + e.function).second) {
+        if (FirstReport("event|" + def.name + "|" + e.function)) {
           log::Error(Who() + ": clip \"" + def.name + "\": animation event \"" + e.function +
                      "\": no component of " + object().Path() + " has an operation of that name.");
         }

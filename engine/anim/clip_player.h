@@ -25,7 +25,6 @@
 // a clip never rewinds it: Stop and the end of a once clip do.
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -153,7 +152,6 @@ class ClipPlayer : public Component {
 
   std::vector<std::unique_ptr<ClipState>> states_;
   std::unique_ptr<ClipState> scratch_;
-  std::set<std::string> reported_;
   bool built_ = false;
   anim_detail::CurveWriter curves_;
 };

@@ -87,7 +87,7 @@ class Component : public Object {
   friend class Runtime;
   friend class SceneObject;
   friend class SceneBuilder;
-  friend class ComponentRegistry;
+  friend class FindIndex;
   SceneObject* owner_ = nullptr;
   uint64_t addOrder_ = 0;       // when it was added to its object, for the scene's order of components
   bool enabled_ = true;

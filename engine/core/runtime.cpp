@@ -203,7 +203,7 @@ void Runtime::RunStarts() {
 void Runtime::AddedComponent(Component* c, bool wake) {
   c->objectActive_ = c->owner_->activeInHierarchy();
   c->addOrder_ = ++componentsAdded_;
-  componentRegistry_.Added(c);
+  findIndex_.Added(c);
   components_.push_back(c);
   pendingStart_.push_back(c);
   updateList_.push_back(c);
@@ -278,6 +278,7 @@ void Runtime::NotifyActivation(SceneObject* object, bool active) {
 
 void Runtime::RegisterObject(std::unique_ptr<SceneObject> object) {
   object->creationOrder_ = ++objectsCreated_;
+  findIndex_.Created(object.get());
   objectList_.push_back(object.get());
   owned_.push_back(std::move(object));
 }
@@ -350,7 +351,7 @@ void Runtime::DestroyComponentNow(Component* c) {
   }
   if (c->awoken_) Guard(c, [c] { c->OnDestroy(); });
   c->MarkDestroyed();
-  componentRegistry_.Destroyed(c);
+  findIndex_.Destroyed(c);
   if (!c->owner_->componentsDestroyed_) {
     c->owner_->componentsDestroyed_ = true;
     componentsDestroyedOn_.push_back(c->owner_);
@@ -376,6 +377,7 @@ void Runtime::DestroyObjectNow(SceneObject* object) {
   for (SceneObject* o : subtree) {
     o->transform_.MarkDestroyed();
     o->MarkDestroyed();
+    findIndex_.Destroyed(o);
   }
   listsDirty_ = true;
 }
@@ -395,7 +397,7 @@ void Runtime::ProcessDelayedDestroys() {
 void Runtime::SweepDestroyed() {
   if (!listsDirty_) return;
   listsDirty_ = false;
-  componentRegistry_.Sweep();  // before the memory of the destroyed components goes
+  findIndex_.Sweep();  // before the memory of the destroyed components and objects goes
   EraseDead(components_);
   EraseDead(pendingStart_);
   EraseDead(updateList_);
@@ -424,16 +426,16 @@ void Runtime::KeepAcrossLoads(SceneObject* object) {
 }
 
 SceneObject* Runtime::FindWithTag(std::string_view tag) const {
-  for (SceneObject* o : objectList_) {
-    if (o->alive() && o->activeInHierarchy_ && o->tag_ == tag) return o;
+  for (SceneObject* o : findIndex_.Tagged(tag, objectList_)) {
+    if (o->alive() && o->activeInHierarchy_) return o;
   }
   return nullptr;
 }
 
 std::vector<SceneObject*> Runtime::FindAllWithTag(std::string_view tag) const {
   std::vector<SceneObject*> out;
-  for (SceneObject* o : objectList_) {
-    if (o->alive() && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o);
+  for (SceneObject* o : findIndex_.Tagged(tag, objectList_)) {
+    if (o->alive() && o->activeInHierarchy_) out.push_back(o);
   }
   return out;
 }

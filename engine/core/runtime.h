@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/component_registry.h"
+#include "engine/core/find_index.h"
 #include "engine/core/math.h"
 #include "engine/core/scene_data.h"
 #include "engine/core/scene_object.h"
@@ -89,7 +89,8 @@ class Runtime {
   /// Destroys now: handles become null at once, hooks run now, memory goes at the end of the frame.
   void DestroyNow(Object* object);
   void KeepAcrossLoads(SceneObject* object);
-  /// Active objects only, in creation order.
+  /// Active objects only, in creation order. They read the objects of that tag only
+  /// (engine/core/find_index.h), not every object.
   SceneObject* FindWithTag(std::string_view tag) const;
   std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
   SceneObject* FindByName(std::string_view name) const;
@@ -99,19 +100,19 @@ class Runtime {
   /// `includeInactive`), in the order of FindObjectsOfType.
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    for (Component* c : componentRegistry_.Of<T>(objectList_)) {
+    for (Component* c : findIndex_.Components<T>(objectList_)) {
       if (Counts(c, includeInactive)) return static_cast<T*>(c);
     }
     return nullptr;
   }
   /// Every component of type T (or a subclass) on the live objects that are active (or all, with
   /// `includeInactive`): the objects in creation order, each one's components in their order. It
-  /// reads the components of that type only (engine/core/component_registry.h), not every object.
+  /// reads the components of that type only (engine/core/find_index.h), not every object.
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     static_assert(std::is_base_of_v<Component, T>, "FindObjectsOfType looks for components");
     std::vector<T*> out;
-    for (Component* c : componentRegistry_.Of<T>(objectList_)) {
+    for (Component* c : findIndex_.Components<T>(objectList_)) {
       if (Counts(c, includeInactive)) out.push_back(static_cast<T*>(c));
     }
     return out;
@@ -230,7 +231,7 @@ class Runtime {
   std::vector<std::unique_ptr<SceneObject>> owned_;  // every live object, creation order
   std::vector<SceneObject*> objectList_;
   std::vector<Component*> components_;               // every live component, creation order
-  mutable ComponentRegistry componentRegistry_;      // FindObjectsOfType's lists, built on first use
+  mutable FindIndex findIndex_;                      // the lists of the finds by type and tag, built on first use
   uint64_t objectsCreated_ = 0, componentsAdded_ = 0;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> updateList_, lateList_, fixedList_;

@@ -33,6 +33,8 @@ class RuntimeInternal {
   /// Registers a component just added to its object; wakes it now when `wake` is set.
   static void AddedComponent(Component* c, bool wake) { rt().AddedComponent(c, wake); }
   static void SetComponentEnabled(Component* c, bool enabled) { rt().SetComponentEnabled(c, enabled); }
+  /// An object's tag has just changed from `from`.
+  static void Retagged(SceneObject* object, const std::string& from) { rt().findIndex_.Retagged(object, from); }
 };
 
 }  // namespace engine

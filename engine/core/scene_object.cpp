@@ -20,6 +20,15 @@ std::string SceneObject::Path() const {
   return path;
 }
 
+void SceneObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  std::string from = std::move(tag_);
+  tag_ = std::move(tag);
+  // The runtime finds its objects by tag through lists it keeps (objects made outside it have no
+  // place in its creation order and are not found).
+  if (creationOrder_ != 0) RuntimeInternal::Retagged(this, from);
+}
+
 void SceneObject::SetActive(bool active) { RuntimeInternal::SetObjectActive(this, active); }
 
 Component* SceneObject::AddComponent(const TypeInfo& type) {

@@ -22,7 +22,7 @@ class SceneObject : public Object {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  void SetTag(std::string tag);
   /// Exact tag test.
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   /// Containment tag test ("Enemy" matches "EnemyBullet").
@@ -103,7 +103,7 @@ class SceneObject : public Object {
   friend class Runtime;
   friend class Transform;
   friend class SceneBuilder;
-  friend class ComponentRegistry;
+  friend class FindIndex;
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;

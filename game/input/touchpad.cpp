@@ -33,8 +33,7 @@ void Touchpad::Start() {
   } else if (PlayerBehaviour* behaviour = player->GetComponent<PlayerBehaviour>()) {
     behaviour->AddScopeNotifier(this);
   } else {
-    engine::log::Error("Touchpad: the Player (" + player->Path() +
-                       ") has no PlayerBehaviour; the scope does not change the sensitivity.");
+    ReportError("the Player (" + player->Path() + ") has no PlayerBehaviour; the scope does not change the sensitivity.");
   }
 
   sensitivity = SaveLoad::TouchpadSensitivity();

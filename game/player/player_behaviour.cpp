@@ -197,8 +197,7 @@ void PlayerBehaviour::Awake() {
     if (gameManager) {
       gameManager->AddGameNotifier(this);
     } else {
-      engine::log::Error("PlayerBehaviour: the object tagged GameManager (" + gm->Path() +
-                         ") has no GameManager component.");
+      ReportError("the object tagged GameManager (" + gm->Path() + ") has no GameManager component.");
     }
   } else {
     engine::log::Error("Player: did not find GameManager in the game.");
@@ -207,8 +206,7 @@ void PlayerBehaviour::Awake() {
   if (engine::SceneObject* input = engine::FindWithTag(Tags::InputController)) {
     inputController = input->GetComponent<InputController>();
     if (!inputController) {
-      engine::log::Error("PlayerBehaviour: the object tagged InputController (" + input->Path() +
-                         ") has no InputController component.");
+      ReportError("the object tagged InputController (" + input->Path() + ") has no InputController component.");
     }
   } else {
     engine::log::Error("Player: did not find InputController in the game.");
@@ -579,7 +577,7 @@ void PlayerBehaviour::GrenadeStartFlying() {
   g->transform().SetParent(nullptr, true);
   engine::Rigidbody* rb = g->GetComponent<engine::Rigidbody>();
   if (!rb) {
-    engine::log::Error("PlayerBehaviour: the grenade " + g->Path() + " has no Rigidbody; it cannot be thrown.");
+    ReportError("the grenade " + g->Path() + " has no Rigidbody; it cannot be thrown.");
     return;
   }
   rb->SetIsKinematic(false);

@@ -92,6 +92,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
   for (ColliderState* s : b->members) {
     RemoveOwnObject(*s);
     s->body = nullptr;
+    s->onBodyObject = false;
     s->childIndex = -1;
     s->attached = false;
     s->inWorld = false;
@@ -150,6 +151,7 @@ void PhysicsWorld::Place(ColliderState& s) {
 void PhysicsWorld::Attach(ColliderState& s, BodyState* body) {
   s.attached = true;
   s.body = body;
+  s.onBodyObject = body && &body->rb->object() == &s.collider->object();
   if (body) {
     // In serial order, as the members are placed again when the body goes.
     auto at = std::upper_bound(body->members.begin(), body->members.end(), &s,
@@ -208,6 +210,7 @@ void PhysicsWorld::Detach(ColliderState& s) {
   // back as a body child (a trigger made solid) must not keep it: the pose sync would move it.
   if (s.object && !s.object->getBroadphaseHandle()) s.object.reset();
   s.body = nullptr;
+  s.onBodyObject = false;
   s.childIndex = -1;
   s.inWorld = false;
   s.attached = false;

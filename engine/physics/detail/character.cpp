@@ -51,6 +51,28 @@ struct CharacterMover {
     return true;
   }
 
+  /// Whether anything that could push the mover out (a static or kinematic collider that blocks it)
+  /// overlaps the box lo..hi, the mover's own, by more than rounding on every axis. Our own
+  /// indexes answer it; when nothing does, nothing can overlap the capsule by the depth a push
+  /// needs, and Bullet's contact test, which would find nothing to push, is skipped (a soldier
+  /// standing on the ground touches it, and overlaps nothing).
+  bool AnyOverlapToPush(btVector3 lo, btVector3 hi) const {
+    const btVector3 rounding(kRounding, kRounding, kRounding);
+    lo += rounding;
+    hi -= rounding;
+    bool any = false;
+    world.index_->ForEachBoxCandidate(lo, hi, LayerMask::All(), false, [&](const btCollisionObject* o) {
+      if (any || o == self.object.get()) return;
+      const Entry* e = EntryOf(o);
+      if (!e) return;
+      any = e->kind == Entry::kBody ? e->body->kinematic && BodyMayBlock(*e->body) : Blocks(*e->collider);
+    });
+    return any;
+  }
+  // Metres: well below the 0.1 mm a push needs, well above the rounding of boxes a few hundred
+  // metres from the origin.
+  static constexpr btScalar kRounding = 2e-5f;
+
   struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     SweepCallback(const CharacterMover& m, const btVector3& dir) : mover(m), dir(dir) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -148,6 +170,9 @@ struct CharacterMover {
     btCollisionObject& o = *self.object;
     for (int i = 0; i < 4; ++i) {
       o.setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
+      btVector3 lo, hi;
+      shape->getAabb(o.getWorldTransform(), lo, hi);
+      if (!AnyOverlapToPush(lo, hi)) break;  // nothing to push out of
       Contacts cb(*this);
       world.bullet().contactTest(&o, cb);
       if (cb.count == 0) break;

@@ -77,12 +77,16 @@ void PhysicsWorld::SyncPoses(float step, bool afterMove) {
     BodyState& b = *bp;
     if (!b.inWorld) continue;
     Transform& t = b.rb->transform();
-    // A collider that moved within the body: rebuild the body's shape.
+    // A collider that moved within the body: rebuild the body's shape. One on the body's own
+    // object cannot move within it (a bullet's trigger).
+    auto movedWithin = [&t, this](const ColliderState& c) {
+      return !c.onBodyObject && ChainKey(c.collider->transform(), &t) != c.poseKey;
+    };
     for (ColliderState* c : b.children) {
-      if (ChainKey(c->collider->transform(), &t) != c->poseKey) b.structureDirty = true;
+      if (movedWithin(*c)) b.structureDirty = true;
     }
     for (ColliderState* c : b.triggers) {
-      if (ChainKey(c->collider->transform(), &t) != c->poseKey) b.structureDirty = true;
+      if (movedWithin(*c)) b.structureDirty = true;
     }
     if (b.structureDirty) {
       RebuildBody(b);

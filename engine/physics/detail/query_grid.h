@@ -116,10 +116,13 @@ void QueryGrid::WalkBox(const btVector3& lo, const btVector3& hi, uint32_t stamp
   };
   for (const Item& i : big_) test(i);
   if (nx_ == 0) return;
-  int ax = std::clamp(static_cast<int>(std::floor((lo.x() - ox_) / cell_)), 0, nx_ - 1);
-  int az = std::clamp(static_cast<int>(std::floor((lo.z() - oz_) / cell_)), 0, nz_ - 1);
-  int bx = std::clamp(static_cast<int>(std::floor((hi.x() - ox_) / cell_)), 0, nx_ - 1);
-  int bz = std::clamp(static_cast<int>(std::floor((hi.z() - oz_) / cell_)), 0, nz_ - 1);
+  // The column of a coordinate, clamped to the grid (for a value >= 0 the cast is its floor).
+  auto column = [this](float v, float origin, int n) {
+    const float f = (v - origin) / cell_;
+    return f < 0 ? 0 : f >= static_cast<float>(n - 1) ? n - 1 : static_cast<int>(f);
+  };
+  const int ax = column(lo.x(), ox_, nx_), az = column(lo.z(), oz_, nz_);
+  const int bx = column(hi.x(), ox_, nx_), bz = column(hi.z(), oz_, nz_);
   for (int z = az; z <= bz; ++z) {
     for (int x = ax; x <= bx; ++x) {
       for (const Item& i : cells_[static_cast<std::size_t>(z) * nx_ + x]) test(i);

@@ -75,6 +75,7 @@ struct ColliderState {
   bool built = false;                             // `shape` built from `key`
   bool attached = false;                          // placed (static, in a body, or left out) for `body`
   btTransform localToBody = btTransform::getIdentity();  // attached: pose in the body's frame
+  bool onBodyObject = false;                      // attached, on the body's own object
   bool badPoseReported = false;
   int layer = 0;
   bool trigger = false;

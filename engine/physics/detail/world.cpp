@@ -87,6 +87,9 @@ void PhysicsWorld::FixedStep(float step) {
   int n = VehicleSubsteps();
   float dt = step / static_cast<float>(n);
   for (auto& b : bodies_) {
+    // Bullet damps only the bodies it integrates; a body made dynamic gets its damping at the
+    // next step, before it moves.
+    if (b->kinematic) continue;
     b->body->setDamping(DampingFor(b->rb->drag, dt), DampingFor(b->rb->angularDrag, dt));
   }
   UpdateVehicles(dt);

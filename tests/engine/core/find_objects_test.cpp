@@ -1,7 +1,7 @@
-// FindObjectsOfType answers from the runtime's per-type lists: after every kind of change to the
-// scene (components added to old and new objects, activation, destruction now and at the end of
-// the frame, changes made while a scene wakes or in the middle of a frame, a scene load) it gives
-// exactly what a scan of every object gives, in the same order.
+// FindObjectsOfType and the finds by tag answer from the runtime's lists: after every kind of
+// change to the scene (components added to old and new objects, tags changed, activation,
+// destruction now and at the end of the frame, changes made while a scene wakes or in the middle
+// of a frame, a scene load) they give exactly what a scan of every object gives, in the same order.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +15,16 @@ namespace find_test {
 int& Mismatches() {
   static int n = 0;
   return n;
+}
+
+/// What FindAllWithTag answered before it had lists: the live active objects with the tag, in
+/// creation order.
+std::vector<engine::SceneObject*> ScanTag(std::string_view tag) {
+  std::vector<engine::SceneObject*> out;
+  for (engine::SceneObject* o : engine::Runtime::Get().objects()) {
+    if (o->alive() && o->activeInHierarchy() && o->tag() == tag) out.push_back(o);
+  }
+  return out;
 }
 
 /// What FindObjectsOfType answered before it had lists: every live object in creation order, its
@@ -57,6 +67,11 @@ bool AgreesWithScan() {
     const auto scan = Scan<Marker>(inactive);
     if (rt.FindObjectOfType<Marker>(inactive) != (scan.empty() ? nullptr : scan.front())) return false;
   }
+  for (const char* tag : {"Team", "Other", "Untagged"}) {
+    const auto scan = ScanTag(tag);
+    if (rt.FindAllWithTag(tag) != scan) return false;
+    if (rt.FindWithTag(tag) != (scan.empty() ? nullptr : scan.front())) return false;
+  }
   return true;
 }
 
@@ -75,6 +90,7 @@ void Marker::Update() {
   auto& rt = engine::Runtime::Get();
   engine::SceneObject* made = rt.CreateObject("Made");
   made->AddComponent<SpecialMarker>();
+  made->SetTag("Team");
   if (!AgreesWithScan()) ++Mismatches();
   for (engine::SceneObject* o : rt.objects()) {
     if (o->alive() && o->name() == "Made" && o != made) {
@@ -103,10 +119,10 @@ TEST_F(FindObjects, AnswersAsAScanOfTheSceneAfterEveryChange) {
   find_test::Mismatches() = 0;
   auto& rt = engine::Runtime::Get();
   const char* const scene = R"({"objects": [
-      {"name": "A", "components": [{"type": "FindTestMarker"}, {"type": "Recorder"}]},
-      {"name": "B", "active": false, "components": [{"type": "FindTestSpecialMarker"}]},
-      {"name": "C", "children": [{"name": "D", "components": [{"type": "FindTestSpecialMarker"}, {"type": "FindTestMarker"}]}]},
-      {"name": "E", "components": [{"type": "FindTestMarker", "addOnAwake": true, "churnInUpdate": true}]}]})";
+      {"name": "A", "tag": "Team", "components": [{"type": "FindTestMarker"}, {"type": "Recorder"}]},
+      {"name": "B", "tag": "Team", "active": false, "components": [{"type": "FindTestSpecialMarker"}]},
+      {"name": "C", "children": [{"name": "D", "tag": "Team", "components": [{"type": "FindTestSpecialMarker"}, {"type": "FindTestMarker"}]}]},
+      {"name": "E", "tag": "Other", "components": [{"type": "FindTestMarker", "addOnAwake": true, "churnInUpdate": true}]}]})";
   struct Step {
     const char* what;
     std::function<void()> run;
@@ -121,6 +137,12 @@ TEST_F(FindObjects, AnswersAsAScanOfTheSceneAfterEveryChange) {
          o->AddComponent<Marker>();
          o->AddComponent<SpecialMarker>();
        }},
+      {"an old object takes another tag, and back", [&] {
+         Find("A")->SetTag("Other");
+         EXPECT_TRUE(find_test::AgreesWithScan());
+         Find("A")->SetTag("Team");
+       }},
+      {"a new object is tagged", [&] { rt.CreateObject("G")->SetTag("Other"); }},
       {"a parent is deactivated", [&] { Find("C")->SetActive(false); }},
       {"an inactive object is activated",
        [&] {
@@ -147,6 +169,7 @@ TEST_F(FindObjects, AnswersAsAScanOfTheSceneAfterEveryChange) {
   // The cases were not empty: the lists held inactive, subclass and mid-frame members.
   EXPECT_GE(rt.FindObjectsOfType<Marker>(true).size(), 4u);
   EXPECT_LT(rt.FindObjectsOfType<Marker>(false).size(), rt.FindObjectsOfType<Marker>(true).size());
+  EXPECT_GE(rt.FindAllWithTag("Team").size(), 2u);
 }
 
 }  // namespace

@@ -133,6 +133,26 @@ TEST_F(PhysicsEvents, TriggerPairsNeedSomethingThatMoves) {
   EXPECT_EQ(TakeEvents(), (V{"Soldier.Exit(Shot)", "Shot.Exit(Soldier)", "Wall.Enter(Shot)", "Shot.Enter(Wall)"}));
 }
 
+TEST_F(PhysicsEvents, TriggersMovingWithBodiesPairWithEachOtherWhereTheyTouch) {
+  // Shots (triggers on kinematic bodies, kept outside Bullet's world) meet each other: S2 and S3
+  // start at the same x, S3 well above the rest; S4 reaches S2 but not S1; S5 is alone.
+  auto shot = [](const char* name, Vec3 at) {
+    return std::string(R"({"name": ")") + name + R"(", "position": [)" + std::to_string(at.x) + ", " +
+           std::to_string(at.y) + ", " + std::to_string(at.z) +
+           R"(], "components": [{"type": "Rigidbody", "isKinematic": true},
+              {"type": "SphereCollider", "isTrigger": true, "radius": 0.25}, {"type": "EventRecorder"}]})";
+  };
+  Load(R"({"objects": [)" + shot("S1", {0, 0, 0}) + "," + shot("S2", {0.4f, 0, 0}) + "," + shot("S3", {0.4f, 3, 0}) +
+       "," + shot("S4", {0.8f, 0, 0}) + "," + shot("S5", {10, 0, 0}) + "," + shot("S6", {0, 0, 0.45f}) + "]}");
+  Steps(1);
+  EXPECT_EQ(TakeEvents(), (V{"S1.Enter(S2)", "S2.Enter(S1)", "S1.Enter(S6)", "S6.Enter(S1)", "S2.Enter(S4)",
+                             "S4.Enter(S2)"}));
+  Find("S4")->transform().SetPosition({20, 0, 0});
+  Find("S3")->transform().SetPosition({0.4f, 0.35f, 0});  // now touching S2 (0.35 m apart), not S1 (0.53 m)
+  Steps(1);
+  EXPECT_EQ(TakeEvents(), (V{"S2.Exit(S4)", "S4.Exit(S2)", "S2.Enter(S3)", "S3.Enter(S2)"}));
+}
+
 TEST_F(PhysicsEvents, ExitsComeBeforeEntersInOneStep) {
   // Two adjacent volumes: moving from one into the other in one step reads as leave, then enter.
   Load(R"({"objects": [
