@@ -76,8 +76,7 @@ void DemoWalker::OnAnimatorIK(int layer) {
   if (!a || !look) return;
   a->SetLookAtPosition(look->position());
   a->SetLookAtWeight(1, 0.2f, 1);
-  if (!ikLogged_) {
-    ikLogged_ = true;
+  if (FirstReport("ikPass")) {
     engine::log::Info("DemoWalker: IK pass of layer " + std::to_string(layer) + " looks at " + Vec(look->position()) +
                       " with weight " + Fixed(a->lookAtWeight()));
   }

@@ -42,7 +42,6 @@ class DemoWalker : public engine::Component {
   double start_ = 0;
   int phase_ = 0;
   int steps_ = 0;
-  bool ikLogged_ = false;
 };
 
 /// Writes every call of the recording sound device to the log.

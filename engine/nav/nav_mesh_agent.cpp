@@ -66,8 +66,7 @@ struct AgentState {
   float stretched = 0;  // metres the corridor's end was stretched since the last full plan
   float currentSpeed = 0;
   Vec3 velocity, desiredVelocity;
-  unsigned faults = 0;       // faults already logged since the last successful SetDestination
-  unsigned fieldFaults = 0;  // fields already reported as bad
+  unsigned faults = 0;  // faults already logged since the last successful SetDestination
 
   AgentState() { corridor.init(kMaxPathPolys); }
 
@@ -204,29 +203,24 @@ struct AgentState {
     return sum;
   }
 
-  /// Replaces a bad field value once, with one line naming it.
-  static void CheckField(NavMeshAgent& a, float& value, const char* name, unsigned bit, bool allowNegative,
-                         float fallback) {
+  /// Replaces a bad field value, with one line naming the field the first time.
+  static void CheckField(NavMeshAgent& a, float& value, const char* name, bool allowNegative, float fallback) {
     if (std::isfinite(value) && (allowNegative || value >= 0)) return;
-    AgentState& s = *a.state_;
-    if (!(s.fieldFaults & bit)) {
-      s.fieldFaults |= bit;
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%g", value);
-      a.ReportError(std::string(name) + ": must be a finite number" + (allowNegative ? "" : " of 0 or more") +
-                    " (got " + buf + "); using " + std::to_string(fallback));
-    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", value);
+    a.ReportErrorOnce(name, std::string(name) + ": must be a finite number" + (allowNegative ? "" : " of 0 or more") +
+                                " (got " + buf + "); using " + std::to_string(fallback));
     value = fallback;
   }
 
   static void CheckFields(NavMeshAgent& a) {
-    CheckField(a, a.speed, "speed", 1u << 0, false, 0.0f);
-    CheckField(a, a.acceleration, "acceleration", 1u << 1, false, 0.0f);
-    CheckField(a, a.angularSpeed, "angularSpeed", 1u << 2, false, 120.0f);
-    CheckField(a, a.stoppingDistance, "stoppingDistance", 1u << 3, false, 0.0f);
-    CheckField(a, a.radius, "radius", 1u << 4, false, 0.5f);
-    CheckField(a, a.height, "height", 1u << 5, false, 2.0f);
-    CheckField(a, a.baseOffset, "baseOffset", 1u << 6, true, 0.0f);
+    CheckField(a, a.speed, "speed", false, 0.0f);
+    CheckField(a, a.acceleration, "acceleration", false, 0.0f);
+    CheckField(a, a.angularSpeed, "angularSpeed", false, 120.0f);
+    CheckField(a, a.stoppingDistance, "stoppingDistance", false, 0.0f);
+    CheckField(a, a.radius, "radius", false, 0.5f);
+    CheckField(a, a.height, "height", false, 2.0f);
+    CheckField(a, a.baseOffset, "baseOffset", true, 0.0f);
   }
 
   /// Walks the path for one step (speed > 0).
