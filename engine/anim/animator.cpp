@@ -453,6 +453,7 @@ void Animator::Step(float frameTime) {
   for (int i = 0; i < layerCount(); ++i) {
     if (!def->layers[i].ikPass) continue;
     std::vector<Ref<Component>> targets;
+    targets.reserve(object().components().size());  // one allocation, not one per doubling
     for (const auto& c : object().components()) targets.emplace_back(c.get());
     for (auto& r : targets) {
       Component* c = r.get();

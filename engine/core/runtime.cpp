@@ -209,7 +209,7 @@ void Runtime::AddedComponent(Component* c, bool wake) {
   c->objectActive_ = c->owner_->activeInHierarchy();
   c->addOrder_ = ++componentsAdded_;
   findIndex_.Added(c);
-  components_.push_back(c);
+  ++componentCount_;
   pendingStart_.push_back(c);
   updateList_.push_back(c);
   lateList_.push_back(c);
@@ -356,6 +356,7 @@ void Runtime::DestroyComponentNow(Component* c) {
   }
   if (c->awoken_) Guard(c, [c] { c->OnDestroy(); });
   c->MarkDestroyed();
+  ++componentsDestroyed_;
   findIndex_.Destroyed(c);
   if (!c->owner_->componentsDestroyed_) {
     c->owner_->componentsDestroyed_ = true;
@@ -403,7 +404,8 @@ void Runtime::SweepDestroyed() {
   if (!listsDirty_) return;
   listsDirty_ = false;
   findIndex_.Sweep();  // before the memory of the destroyed components and objects goes
-  EraseDead(components_);
+  componentCount_ -= componentsDestroyed_;
+  componentsDestroyed_ = 0;
   EraseDead(pendingStart_);
   EraseDead(updateList_);
   EraseDead(lateList_);

@@ -153,7 +153,8 @@ class Runtime {
   void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
   // Counts (tests and benchmarks).
-  std::size_t liveComponentCount() const { return components_.size(); }
+  /// Components added and not yet freed (destroyed ones count until the end-of-frame sweep).
+  std::size_t liveComponentCount() const { return componentCount_; }
   std::size_t routineCount() const { return routines_.size(); }
   std::size_t scheduledCallCount() const { return calls_.size(); }
 
@@ -230,7 +231,8 @@ class Runtime {
   std::vector<std::unique_ptr<System>> systems_;
   std::vector<std::unique_ptr<SceneObject>> owned_;  // every live object, creation order
   std::vector<SceneObject*> objectList_;
-  std::vector<Component*> components_;               // every live component, creation order
+  std::size_t componentCount_ = 0;                   // components added and not yet freed
+  std::size_t componentsDestroyed_ = 0;              // of those, destroyed since the last sweep
   mutable FindIndex findIndex_;                      // the lists of the finds by type and tag, built on first use
   uint64_t objectsCreated_ = 0, componentsAdded_ = 0;
   std::vector<Component*> pendingStart_;
