@@ -113,6 +113,25 @@ void QueryGrid::Insert(ColliderState* c, const btVector3& lo, const btVector3& h
   ++count_;
 }
 
+void QueryGrid::Move(ColliderState* c, const btVector3& lo, const btVector3& hi) {
+  int x0, z0, x1, z1;
+  if (!c->inGrid || c->gridX0 < 0 || !CellRange(lo, hi, x0, z0, x1, z1) || x0 != c->gridX0 || z0 != c->gridZ0 ||
+      x1 != c->gridX1 || z1 != c->gridZ1) {
+    Insert(c, lo, hi);
+    return;
+  }
+  for (int z = z0; z <= z1; ++z) {
+    for (int x = x0; x <= x1; ++x) {
+      for (Item& i : cells_[static_cast<std::size_t>(z) * nx_ + x]) {
+        if (i.collider != c) continue;
+        i.lo = lo;
+        i.hi = hi;
+        break;
+      }
+    }
+  }
+}
+
 void QueryGrid::Remove(ColliderState* c) {
   if (!c->inGrid) return;
   auto drop = [c](std::vector<Item>& list) {

@@ -25,6 +25,9 @@ class QueryGrid {
              const std::vector<btVector3>& hi);
   void Insert(ColliderState* c, const btVector3& lo, const btVector3& hi);
   void Remove(ColliderState* c);
+  /// A held collider's new box: rewritten where it stands when it covers the same cells (a
+  /// soldier's hit box moving within its cell), else removed and inserted again.
+  void Move(ColliderState* c, const btVector3& lo, const btVector3& hi);
   /// Builds again from the colliders it holds when that would help (see Stale).
   void RebuildIfStale();
   /// True when a rebuild would help: many colliders ended up in the catch-all list since the last

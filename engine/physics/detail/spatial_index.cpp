@@ -93,7 +93,7 @@ void SpatialIndex::MoveStatic(ColliderState& s, const btTransform& pose) {
   WakeAround(lo, hi);
   s.shape->getAabb(pose, lo, hi);
   WakeAround(lo, hi);
-  grid_.Insert(&s, lo, hi);
+  grid_.Move(&s, lo, hi);
 }
 
 void SpatialIndex::Refilter(btCollisionObject& o) {
