@@ -1,6 +1,6 @@
 #pragma once
 // The load of the play-scene benchmarks ("play", "full"): the play scene loaded fresh, and bullets
-// kept in flight over it.
+// kept in flight over it; and the scratch data directory every scene benchmark plays in.
 #include <filesystem>
 #include <vector>
 

@@ -5,21 +5,19 @@
 // the total grows linearly with the number of soldiers. When both ran, a last line gives the
 // per-soldier cost at 800 over that at 50.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "apps/bench/bench_summary.h"
+#include "apps/bench/play_load.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/paths.h"
 #include "engine/platform/random.h"
 #include "game/enemies/enemy_behaviour.h"
 #include "game/enemies/radar.h"
@@ -30,7 +28,7 @@ namespace {
 using engine::Runtime;
 using engine::Vec3;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using korvath_bench::kFrame;
 constexpr float kSpacing = 2.2f;  // metres between neighbouring soldiers
 constexpr float kInner = 8.0f;    // metres: the nearest ring around the player
 constexpr float kOuter = 37.0f;   // metres: inside the soldiers' shootRadius of 40
@@ -73,11 +71,7 @@ std::vector<Vec3> Places(int n) {
 
 void BM_Soldiers(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  // The player's component reads the save file on creation: give it an empty data directory.
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("korvath-bench-soldiers-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  engine::SetDataDirectory(dir);
+  const korvath_bench::ScratchDataDirectory dataDirectory("korvath-bench-soldiers");
   Runtime::Reset();
   Korvath::Radar::RemoveRadarObject(nullptr);
   engine::random::Seed(1);
@@ -119,9 +113,6 @@ void BM_Soldiers(benchmark::State& state) {
   }
   Runtime::Reset();
   Korvath::Radar::RemoveRadarObject(nullptr);
-  engine::SetDataDirectory({});
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 const korvath_bench::SummaryRegistrar kRatio([]() -> std::string {

@@ -7,15 +7,14 @@
 // under 3 ms.
 // Each case prints frame_us, ratio_to_16.7ms and ratio_to_goal (below 1 meets the goal).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "apps/bench/play_load.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/paths.h"
@@ -32,15 +31,13 @@ namespace {
 using engine::Runtime;
 using engine::Vec3;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using korvath_bench::kFrame;
 
-/// A data directory of its own for the player's save file, for the length of a case.
+/// A data directory of its own for the player's save file, for the length of a case, with the
+/// runtime and the game's process-wide records reset on both sides of it.
 class BenchDataDir {
  public:
-  explicit BenchDataDir(const char* name)
-      : dir_(std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(dir_);
-    engine::SetDataDirectory(dir_);
+  explicit BenchDataDir(const char* name) : dir_(name) {
     Korvath::SaveLoad::ResetForTests();
     Runtime::Reset();
     Korvath::Radar::RemoveRadarObject(nullptr);
@@ -50,13 +47,10 @@ class BenchDataDir {
     Runtime::Reset();
     Korvath::Radar::RemoveRadarObject(nullptr);
     Korvath::SaveLoad::ResetForTests();
-    engine::SetDataDirectory({});
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
  private:
-  std::filesystem::path dir_;
+  korvath_bench::ScratchDataDirectory dir_;
 };
 
 /// The play scene without its soldiers and their routes.
