@@ -195,8 +195,7 @@ class SerialMap {
   }
   /// The record of that serial, or null.
   T* find(uint64_t serial) const {
-    auto it = std::lower_bound(slots_.begin(), slots_.end(), serial,
-                               [](const Slot& s, uint64_t v) { return s.serial < v; });
+    auto it = LowerBound(slots_, serial);
     return it == slots_.end() || it->serial != serial ? nullptr : it->record.get();
   }
   std::size_t size() const { return live_; }
@@ -207,10 +206,12 @@ class SerialMap {
   const_iterator end() const { return {slots_.end(), slots_.end()}; }
 
  private:
-  typename Slots::iterator Find(uint64_t serial) {
-    return std::lower_bound(slots_.begin(), slots_.end(), serial,
-                            [](const Slot& s, uint64_t v) { return s.serial < v; });
+  /// The first slot whose serial is not below `serial`.
+  template <class S>
+  static auto LowerBound(S& slots, uint64_t serial) {
+    return std::lower_bound(slots.begin(), slots.end(), serial, [](const Slot& s, uint64_t v) { return s.serial < v; });
   }
+  typename Slots::iterator Find(uint64_t serial) { return LowerBound(slots_, serial); }
   template <class It, class Base>
   static It First(Base from, Base to) {
     while (from != to && !from->record) ++from;
