@@ -48,6 +48,12 @@ TEST(BenchCommandTest, ASizePicksTheCaseOfThatSizeWithOrWithoutAGroupInItsName) 
   }
 }
 
+TEST(BenchCommandTest, AFilterGivenWithTheScenarioPicksTheCases) {
+  const Listed l = List("physics --benchmark_filter=add_remove/100$");
+  EXPECT_EQ(l.exit, 0) << l.out;
+  EXPECT_EQ(l.out, "physics/add_remove/100\n");
+}
+
 TEST(BenchCommandTest, ASizeNoCaseHasIsRefused) {
   const Listed l = List("levels 6");
   EXPECT_EQ(l.exit, 1);
