@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -114,14 +115,23 @@ BENCHMARK(BM_OverlapSphere500)->Name("physics/overlap_sphere_500")->Unit(benchma
 // 200 m x 200 m level; each pass adds 100 more of the same kinds, lets the world take them in
 // (a short ray), and removes them again. The figure is the cost of one collider coming and going,
 // in microseconds; flat from 100 to 10,000 means it does not grow with the world.
-std::map<int, double>& AddRemoveCost() {
-  static std::map<int, double> figures;
+//
+// "physics/add_remove_spread/N" is the same with the level grown with the count (100 colliders on
+// 200 m x 200 m, 10,000 on 2 km x 2 km): the colliders stand as far apart at both sizes, so a new
+// one overlaps as many others, and the figures differ only by the size of the world. In the first
+// case a collider added among 10,000 overlaps about one other where among 100 it overlaps none,
+// and the pairs that makes are work that grows with the crowding, not with the world.
+struct AddRemoveFigures {
+  std::map<int, double> packed, spread;
+};
+AddRemoveFigures& AddRemoveCost() {
+  static AddRemoveFigures figures;
   return figures;
 }
 
-/// One collider of kind `i % 5` at a random place.
-engine::SceneObject* AddCollider(int i, std::mt19937& rng) {
-  std::uniform_real_distribution<float> pos(-95, 95);
+/// One collider of kind `i % 5` at a random place within `half` metres of the centre.
+engine::SceneObject* AddCollider(int i, float half, std::mt19937& rng) {
+  std::uniform_real_distribution<float> pos(-half, half);
   auto* o = Runtime::Get().CreateObject("Collider");
   o->transform().SetPosition({pos(rng), 0.5f + static_cast<float>(i % 3), pos(rng)});
   switch (i % 5) {
@@ -141,16 +151,18 @@ engine::SceneObject* AddCollider(int i, std::mt19937& rng) {
   return o;
 }
 
-void BM_AddRemove(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
+/// The add/remove passes over a world of `n` colliders on a level `side` metres across; returns
+/// the cost of one collider coming and going, in microseconds.
+double AddRemovePasses(benchmark::State& state, int n, float side) {
   constexpr int kBatch = 100;
+  const float half = side / 2 - 5;
   Runtime::Reset();
   auto& rt = Runtime::Get();
   std::mt19937 rng(7);
   auto* ground = rt.CreateObject("Ground");
-  ground->AddComponent<engine::BoxCollider>()->SetSize({200, 1, 200});
+  ground->AddComponent<engine::BoxCollider>()->SetSize({side, 1, side});
   ground->transform().SetPosition({0, -0.5f, 0});
-  for (int i = 0; i < n; ++i) AddCollider(i, rng);
+  for (int i = 0; i < n; ++i) AddCollider(i, half, rng);
   for (int i = 0; i < 60; ++i) rt.Step(1.0f / 60);  // taken in; the dynamic bodies come to rest
   auto takeIn = [] { engine::Physics::Raycast({0, 50, 0}, {0, 1, 0}, 0.1f); };
   std::vector<engine::SceneObject*> batch;
@@ -158,7 +170,7 @@ void BM_AddRemove(benchmark::State& state) {
   for (auto _ : state) {
     Timed(total, [&] {
       batch.clear();
-      for (int i = 0; i < kBatch; ++i) batch.push_back(AddCollider(i, rng));
+      for (int i = 0; i < kBatch; ++i) batch.push_back(AddCollider(i, half, rng));
       takeIn();
       for (auto* o : batch) rt.DestroyNow(o);
       takeIn();
@@ -167,23 +179,42 @@ void BM_AddRemove(benchmark::State& state) {
     rt.Step(1.0f / 60);  // the destroyed objects' memory goes at the end of a frame
     state.ResumeTiming();
   }
+  Runtime::Reset();
   const double perCollider = state.iterations() > 0 ? total * 1000.0 / (static_cast<double>(state.iterations()) * kBatch) : 0;
-  AddRemoveCost()[n] = perCollider;
   state.counters["colliders"] = n;
   state.counters["us_per_add_and_remove"] = perCollider;
-  if (AddRemoveCost().count(100) && AddRemoveCost()[100] > 0) state.counters["vs_100"] = perCollider / AddRemoveCost()[100];
-  Runtime::Reset();
+  return perCollider;
+}
+
+void ReportVs100(benchmark::State& state, std::map<int, double>& figures, int n, double perCollider) {
+  figures[n] = perCollider;
+  if (figures.count(100) && figures[100] > 0) state.counters["vs_100"] = perCollider / figures[100];
+}
+
+void BM_AddRemove(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ReportVs100(state, AddRemoveCost().packed, n, AddRemovePasses(state, n, 200));
 }
 BENCHMARK(BM_AddRemove)->Name("physics/add_remove")->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-const korvath_bench::SummaryRegistrar kAddRemoveRatio([]() -> std::string {
-  const auto& f = AddRemoveCost();
+void BM_AddRemoveSpread(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const float side = 200 * std::sqrt(static_cast<float>(n) / 100);
+  ReportVs100(state, AddRemoveCost().spread, n, AddRemovePasses(state, n, side));
+}
+BENCHMARK(BM_AddRemoveSpread)->Name("physics/add_remove_spread")->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+std::string AddRemoveLine(const std::map<int, double>& f, const char* what) {
   if (!f.count(100) || !f.count(10000) || f.at(100) <= 0) return "";
-  char line[200];
+  char line[240];
   std::snprintf(line, sizeof line,
-                "physics: adding and removing a collider costs %.1f us among 100 colliders, %.1f us among 10000; ratio = %.2f",
-                f.at(100), f.at(10000), f.at(10000) / f.at(100));
+                "physics: adding and removing a collider costs %.1f us among 100 colliders, %.1f us among 10000%s; ratio = %.2f",
+                f.at(100), f.at(10000), what, f.at(10000) / f.at(100));
   return line;
-});
+}
+
+const korvath_bench::SummaryRegistrar kAddRemoveRatio([]() { return AddRemoveLine(AddRemoveCost().packed, ""); });
+const korvath_bench::SummaryRegistrar kAddRemoveSpreadRatio(
+    []() { return AddRemoveLine(AddRemoveCost().spread, " standing as far apart (a level 10 times as wide)"); });
 
 }  // namespace

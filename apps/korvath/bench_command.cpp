@@ -1,4 +1,5 @@
-// korvath bench [SCENARIO]: runs the Google Benchmark cases whose names start with "SCENARIO/".
+// korvath bench [SCENARIO]: runs the Google Benchmark cases whose names start with "SCENARIO/"
+// (or those a --benchmark_filter given with it picks).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,7 +39,8 @@ int RunBench(const std::vector<std::string>& args) {
       for (std::size_t i = 0; i < sizes.size(); ++i) filter += (i ? "|" : "") + sizes[i];
       filter += ")(/|$)";
     }
-    argStore.push_back(filter);
+    // Ahead of the flags given: a --benchmark_filter of the caller's comes later and wins.
+    argStore.insert(argStore.begin() + 1, filter);
   }
   // Benchmarks log nothing unless they fail.
   engine::log::ClearSinks();
