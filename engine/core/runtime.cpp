@@ -27,9 +27,21 @@ Runtime*& Instance() {
 // not exact), and a wait of 0.5 s must not slip a whole frame because of the rounding.
 constexpr double kTimeTolerance = 1e-5;
 
+// The runtime's lists hold pointers to objects scattered over the heap, and their walks spend most
+// of their time waiting for each one's memory: each step asks for the one a few places ahead.
+constexpr std::size_t kPrefetchAhead = 8;
+
+inline void Prefetch(const void* p) { __builtin_prefetch(p); }
+
 template <class T>
 void EraseDead(std::vector<T*>& list) {
-  list.erase(std::remove_if(list.begin(), list.end(), [](const T* c) { return !c->alive(); }), list.end());
+  const std::size_t n = list.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead]);
+    if (list[i]->alive()) list[kept++] = list[i];
+  }
+  list.resize(kept);
 }
 
 }  // namespace
@@ -161,6 +173,7 @@ void Runtime::RunHookList(std::vector<Component*>& list, uint8_t bit, void (Comp
   const std::size_t n = list.size();  // components added during the walk start next frame
   bool drop = false;
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead]);
     Component* c = list[i];
     if (!c->alive() || (c->missingHooks_ & bit)) {
       drop = true;
@@ -419,8 +432,16 @@ void Runtime::SweepDestroyed() {
   }
   componentsDestroyedOn_.clear();
   EraseDead(objectList_);
-  owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](const auto& o) { return !o->alive(); }),
-               owned_.end());
+  const std::size_t owned = owned_.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < owned; ++i) {
+    if (i + kPrefetchAhead < owned) Prefetch(owned_[i + kPrefetchAhead].get());
+    if (owned_[i]->alive()) {
+      if (kept != i) owned_[kept] = std::move(owned_[i]);
+      ++kept;
+    }
+  }
+  owned_.resize(kept);  // frees the destroyed objects
 }
 
 void Runtime::KeepAcrossLoads(SceneObject* object) {
