@@ -298,6 +298,7 @@ void Runtime::RegisterObject(std::unique_ptr<SceneObject> object) {
   object->creationOrder_ = ++objectsCreated_;
   findIndex_.Created(object.get());
   objectList_.push_back(object.get());
+  objectOrders_.push_back(object->creationOrder_);
   owned_.push_back(std::move(object));
 }
 
@@ -396,6 +397,7 @@ void Runtime::DestroyObjectNow(SceneObject* object) {
   for (SceneObject* o : subtree) {
     o->transform_.MarkDestroyed();
     o->MarkDestroyed();
+    objectsDestroyed_.push_back(o->creationOrder_);
     findIndex_.Destroyed(o);
   }
   listsDirty_ = true;
@@ -431,17 +433,38 @@ void Runtime::SweepDestroyed() {
     cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return !c->alive(); }), cs.end());
   }
   componentsDestroyedOn_.clear();
-  EraseDead(objectList_);
-  const std::size_t owned = owned_.size();
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < owned; ++i) {
-    if (i + kPrefetchAhead < owned) Prefetch(owned_[i + kPrefetchAhead].get());
-    if (owned_[i]->alive()) {
-      if (kept != i) owned_[kept] = std::move(owned_[i]);
-      ++kept;
+  SweepDestroyedObjects();
+}
+
+void Runtime::SweepDestroyedObjects() {
+  if (objectsDestroyed_.empty()) return;
+  // The destroyed objects are found by their creation order in the list of orders, which is sorted
+  // and contiguous, instead of by visiting the memory of every live object.
+  std::sort(objectsDestroyed_.begin(), objectsDestroyed_.end());
+  const std::size_t n = owned_.size();
+  std::size_t i = static_cast<std::size_t>(
+      std::lower_bound(objectOrders_.begin(), objectOrders_.end(), objectsDestroyed_.front()) - objectOrders_.begin());
+  const std::vector<uint64_t>& destroyed = objectsDestroyed_;
+  std::size_t kept = i, next = 0;
+  for (; i < n; ++i) {
+    const uint64_t order = objectOrders_[i];
+    while (next < destroyed.size() && destroyed[next] < order) ++next;  // an object the runtime does not own
+    if (next < destroyed.size() && destroyed[next] == order) {
+      sweptObjects_.push_back(std::move(owned_[i]));
+      continue;
     }
+    if (kept != i) {
+      owned_[kept] = std::move(owned_[i]);
+      objectList_[kept] = objectList_[i];
+      objectOrders_[kept] = objectOrders_[i];
+    }
+    ++kept;
   }
-  owned_.resize(kept);  // frees the destroyed objects
+  owned_.resize(kept);
+  objectList_.resize(kept);
+  objectOrders_.resize(kept);
+  objectsDestroyed_.clear();
+  sweptObjects_.clear();  // frees them, once the lists hold only live objects
 }
 
 void Runtime::KeepAcrossLoads(SceneObject* object) {
