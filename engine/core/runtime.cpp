@@ -173,7 +173,14 @@ void Runtime::RunHookList(std::vector<Component*>& list, uint8_t bit, void (Comp
   const std::size_t n = list.size();  // components added during the walk start next frame
   bool drop = false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead]);
+    // Two steps ahead: the component, whose memory then names its object, whose transform most
+    // hooks read.
+    if (i + 2 * kPrefetchAhead < n) Prefetch(list[i + 2 * kPrefetchAhead]);
+    if (i + kPrefetchAhead < n) {
+      const Transform& t = list[i + kPrefetchAhead]->owner_->transform_;
+      Prefetch(&t);
+      Prefetch(reinterpret_cast<const char*>(&t) + 64);
+    }
     Component* c = list[i];
     if (!c->alive() || (c->missingHooks_ & bit)) {
       drop = true;
