@@ -284,7 +284,10 @@ void PhysicsWorld::MarkVehicleDirty(BodyState& b) {
 }
 
 void PhysicsWorld::SyncAll() {
-  // Fields written directly since the last look.
+  // Fields written directly since the last look; in the same walk (each record is read once a
+  // step), the colliders whose transforms moved, posed once the sync has placed what changed.
+  moved_.clear();
+  uint64_t key = 0;
   for (auto& s : colliders_) {
     if (!(KeyOf(*s->collider) == s->key)) toPlace_.push_back(s.get());
     if (s->character && s->inWorld) {
@@ -294,13 +297,16 @@ void PhysicsWorld::SyncAll() {
         index_->Refilter(*s->object);
       }
     }
+    if (OwnPoseMoved(*s, key)) moved_.emplace_back(s.get(), key);
   }
   for (auto& w : wheels_) {
     if (!(WheelKeyOf(*w->wheel) == w->key)) bodiesPending_ = true;
   }
   for (auto& b : bodies_) ApplyBodySettings(*b, false);
   Sync();
-  SyncPoses(lastStep_, false);
+  // Placing changes no transform: the keys still hold, and a collider placed again has its pose.
+  for (auto [s, movedKey] : moved_) PoseCollider(*s, movedKey);
+  SyncBodyPoses(lastStep_);
 }
 
 void PhysicsWorld::AddOwnObject(ColliderState& s) {
