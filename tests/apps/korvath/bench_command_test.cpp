@@ -40,7 +40,7 @@ TEST(BenchCommandTest, ASizePicksTheCaseOfThatSizeWithOrWithoutAGroupInItsName) 
     const char* listed;
   };
   for (const Case& c : {Case{"levels 4", "levels/4\n"}, Case{"levels 1 5", "levels/1\nlevels/5\n"},
-                        Case{"soldiers 800", "soldiers/frame/800/real_time\n"}, Case{"levels", "levels/1\nlevels/2\nlevels/3\nlevels/4\nlevels/5\n"}}) {
+                        Case{"soldiers 800", "soldiers/frame/800/real_time\nsoldiers/crowd/800/real_time\n"}, Case{"levels", "levels/1\nlevels/2\nlevels/3\nlevels/4\nlevels/5\n"}}) {
     SCOPED_TRACE(c.args);
     const Listed l = List(c.args);
     EXPECT_EQ(l.exit, 0) << l.out;
