@@ -187,7 +187,8 @@ class PhysicsWorld : public System {
   std::vector<ColliderState*> placing_;     // Sync's buffer for the list it takes out
   std::vector<std::pair<ColliderState*, uint64_t>> moved_;  // SyncAll's buffer: colliders that moved, with their keys
   bool bodiesPending_ = true;               // bodies and wheels to look at again
-  std::set<uint64_t> bodiesToBuild_;        // serials of bodies to (re)build at the next sync
+  std::vector<uint64_t> bodiesToBuild_;     // serials of bodies to (re)build at the next sync (may repeat)
+  std::vector<uint64_t> building_;          // Sync's buffer for the list it takes out
   std::set<uint64_t> vehiclesToBuild_;      // serials of bodies whose vehicle is to be rebuilt
   uint64_t hierarchySeen_ = 0;              // Transform::hierarchyVersion() at the last full walk
   Vec3 gravity_{0, -9.81f, 0};
