@@ -71,7 +71,10 @@ class Builder {
       ctx_.Error("objects are nested more than 64 deep (a template that contains itself?)");
       return nullptr;
     }
-    json full = def;
+    // The definition as written, or a copy with its template folded in (a plain definition is
+    // read in place: copying it would copy its whole subtree once per level of nesting).
+    json overlaid;
+    const json* fullDef = &def;
     bool ownScope = false;
     if (def.contains("template")) {
       ctx_.objectPath = parentPath + "/" + TextOr(def, "name", "?");
@@ -85,10 +88,12 @@ class Builder {
       if (t && !t.data()->definition.is_object()) {
         ctx_.Error("the template \"" + t.name() + "\" is not an object definition; the object is built without it");
       } else if (t) {
-        full = Overlay(t.data()->definition, def);
+        overlaid = Overlay(t.data()->definition, def);
+        fullDef = &overlaid;
         ownScope = true;
       }
     }
+    const json& full = *fullDef;
     const std::string name = TextOr(full, "name", "Object");
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     ctx_.objectPath = path;
@@ -113,7 +118,7 @@ class Builder {
         } catch (const std::exception& e) {
           ctx_.Error(e.what());
         }
-        full.erase("id");
+        overlaid.erase("id");
       }
       scopes_.push_back(std::make_unique<IdTable>(&ctx_.ids()));
       ctx_.PushScope(scopes_.back().get());

@@ -74,7 +74,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   b->mass = 1;
   rb.state_ = b.get();
   const uint64_t serial = b->serial;
-  bodiesToBuild_.insert(serial);
+  bodiesToBuild_.push_back(serial);
   bodies_.insert(serial, std::move(b));
   // The colliders below it may belong to it now.
   for (Collider* c : rb.object().GetComponentsInChildren<Collider>()) {
@@ -245,13 +245,22 @@ void PhysicsWorld::Sync() {
   place.clear();
   placing_ = std::move(place);
   bodiesPending_ = !toPlace_.empty();
-  // Bodies whose colliders changed, or that are out of the world (new, or waiting for a usable pose).
-  const std::set<uint64_t> build = bodiesToBuild_;
+  // Bodies whose colliders changed, or that are out of the world (new, or waiting for a usable
+  // pose), in serial order, each once; those still waiting are listed again. A rebuild may list a
+  // body again for the next sync, so the work is done from the list taken out (the two lists
+  // trade buffers, as the collider lists do).
+  std::vector<uint64_t> build = std::move(building_);
+  build.clear();
+  build.swap(bodiesToBuild_);
+  std::sort(build.begin(), build.end());
+  build.erase(std::unique(build.begin(), build.end()), build.end());
   for (uint64_t serial : build) {
     BodyState* b = bodies_.find(serial);
     if (b && (b->structureDirty || !b->inWorld)) RebuildBody(*b);
-    if (!b || (b->inWorld && !b->structureDirty)) bodiesToBuild_.erase(serial);
+    if (b && (!b->inWorld || b->structureDirty)) bodiesToBuild_.push_back(serial);
   }
+  build.clear();
+  building_ = std::move(build);
   // Wheels find their body; a body whose wheel set changed rebuilds its vehicle.
   for (auto& w : wheels_) {
     Rigidbody* rb = w->wheel->object().GetComponentInParent<Rigidbody>();
@@ -275,7 +284,7 @@ void PhysicsWorld::Sync() {
 
 void PhysicsWorld::MarkStructureDirty(BodyState& b) {
   b.structureDirty = true;
-  bodiesToBuild_.insert(b.serial);
+  bodiesToBuild_.push_back(b.serial);
 }
 
 void PhysicsWorld::MarkVehicleDirty(BodyState& b) {
@@ -284,7 +293,10 @@ void PhysicsWorld::MarkVehicleDirty(BodyState& b) {
 }
 
 void PhysicsWorld::SyncAll() {
-  // Fields written directly since the last look.
+  // Fields written directly since the last look; in the same walk (each record is read once a
+  // step), the colliders whose transforms moved, posed once the sync has placed what changed.
+  moved_.clear();
+  uint64_t key = 0;
   for (auto& s : colliders_) {
     if (!(KeyOf(*s->collider) == s->key)) toPlace_.push_back(s.get());
     if (s->character && s->inWorld) {
@@ -294,13 +306,16 @@ void PhysicsWorld::SyncAll() {
         index_->Refilter(*s->object);
       }
     }
+    if (OwnPoseMoved(*s, key)) moved_.emplace_back(s.get(), key);
   }
   for (auto& w : wheels_) {
     if (!(WheelKeyOf(*w->wheel) == w->key)) bodiesPending_ = true;
   }
   for (auto& b : bodies_) ApplyBodySettings(*b, false);
   Sync();
-  SyncPoses(lastStep_, false);
+  // Placing changes no transform: the keys still hold, and a collider placed again has its pose.
+  for (auto [s, movedKey] : moved_) PoseCollider(*s, movedKey);
+  SyncBodyPoses(lastStep_);
 }
 
 void PhysicsWorld::AddOwnObject(ColliderState& s) {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/detail/box_tests.h"
@@ -28,6 +30,7 @@ class BodyTriggerList {
     b.localCentre = (lo + hi) * 0.5f;
     b.localHalf = (hi - lo) * 0.5f + btVector3(grow, grow, grow);
     b.layerBit = 1u << (s.layer & 31);
+    b.body = s.body;
     boxes_.push_back(b);
     Moved(s, s.object->getWorldTransform());
   }
@@ -75,21 +78,18 @@ class BodyTriggerList {
       if ((b.layerBit & layers) && BoxesOverlap(lo, hi, b.lo, b.hi)) visit(triggers_[i]->object.get());
     }
   }
-  /// Calls visit(first, second) once for each two triggers whose boxes overlap, the one created
-  /// first as `first`.
+  /// Calls visit(first, second) once for each two triggers of different bodies whose boxes
+  /// overlap, the one created first as `first` (two of one body never pair).
   template <class Visit>
   void ForEachOverlap(Visit&& visit) {
-    order_.resize(boxes_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = {boxes_[i].lo.x(), static_cast<int>(i)};
-    std::sort(order_.begin(), order_.end(),
-              [](const Start& a, const Start& b) { return a.x != b.x ? a.x < b.x : a.slot < b.slot; });
+    SortByLowX();
     for (std::size_t i = 0; i < order_.size(); ++i) {
       const Box& a = boxes_[order_[i].slot];
-      const float reach = a.hi.x();
+      const uint32_t reach = SortKey(a.hi.x());
       for (std::size_t j = i + 1; j < order_.size(); ++j) {
-        if (order_[j].x > reach) break;  // sorted by lo.x: none further along can reach a
+        if (order_[j].key > reach) break;  // sorted by lo.x: none further along can reach a
         const Box& b = boxes_[order_[j].slot];
-        if (!BoxesOverlap(a.lo, a.hi, b.lo, b.hi)) continue;
+        if (a.body == b.body || !BoxesOverlap(a.lo, a.hi, b.lo, b.hi)) continue;
         ColliderState* x = triggers_[order_[i].slot];
         ColliderState* y = triggers_[order_[j].slot];
         if (y->serial < x->serial) std::swap(x, y);
@@ -103,14 +103,45 @@ class BodyTriggerList {
     btVector3 lo, hi;                // in the world, as of the last move
     btVector3 localCentre, localHalf;  // the shape's own box, grown
     uint32_t layerBit;
+    const BodyState* body;  // the body it moves with
   };
   std::vector<ColliderState*> triggers_;
   std::vector<Box> boxes_;  // boxes_[i] is that of triggers_[i]
+  /// A float as an unsigned key in the same order (both zeros alike; boxes are finite).
+  static uint32_t SortKey(float x) {
+    uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    if ((u << 1) == 0) return 0x80000000u;
+    return (u & 0x80000000u) ? ~u : u | 0x80000000u;
+  }
+  /// order_ = the slots by the lowest x of their boxes, equal ones by slot: a radix sort, byte by
+  /// byte from the lowest (each pass keeps the order of the one before), skipping a byte all keys share.
+  void SortByLowX() {
+    const std::size_t n = boxes_.size();
+    order_.resize(n);
+    sortScratch_.resize(n);
+    uint32_t counts[4][256] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+      const uint32_t key = SortKey(boxes_[i].lo.x());
+      order_[i] = {key, static_cast<int>(i)};
+      for (int pass = 0; pass < 4; ++pass) ++counts[pass][(key >> (8 * pass)) & 255u];
+    }
+    for (int pass = 0; pass < 4 && n > 1; ++pass) {
+      const int shift = 8 * pass;
+      uint32_t* count = counts[pass];
+      if (count[(order_[0].key >> shift) & 255u] == n) continue;
+      uint32_t offset = 0;
+      for (int d = 0; d < 256; ++d) offset += std::exchange(count[d], offset);
+      for (const Start& s : order_) sortScratch_[count[(s.key >> shift) & 255u]++] = s;
+      order_.swap(sortScratch_);
+    }
+  }
+
   struct Start {
-    float x;  // the box's lowest x
+    uint32_t key;  // SortKey of the box's lowest x
     int slot;
   };
-  std::vector<Start> order_;  // scratch of ForEachOverlap
+  std::vector<Start> order_, sortScratch_;  // scratch of ForEachOverlap
 };
 
 }  // namespace engine::physics_detail

@@ -4,12 +4,43 @@
 
 namespace engine::physics_detail {
 
+namespace {
+const btCollisionObject* OwnerOf(const btBroadphaseProxy* proxy) {
+  return static_cast<const btCollisionObject*>(proxy->m_clientObject);
+}
+}  // namespace
+
+std::vector<btBroadphaseProxy*>* IndexedPairCache::PartnersOf(const btBroadphaseProxy* proxy) {
+  const btCollisionObject* owner = OwnerOf(proxy);
+  const int i = owner->getUserIndex();
+  if (i < 0 || static_cast<std::size_t>(i) >= lists_.size() || lists_[static_cast<std::size_t>(i)].owner != owner) {
+    return nullptr;
+  }
+  return &lists_[static_cast<std::size_t>(i)].list;
+}
+
+std::vector<btBroadphaseProxy*>& IndexedPairCache::ListFor(btBroadphaseProxy* proxy) {
+  if (auto* list = PartnersOf(proxy)) return *list;
+  int place;
+  if (!free_.empty()) {
+    place = free_.back();
+    free_.pop_back();
+  } else {
+    place = static_cast<int>(lists_.size());
+    lists_.emplace_back();
+  }
+  const_cast<btCollisionObject*>(OwnerOf(proxy))->setUserIndex(place);
+  Partners& p = lists_[static_cast<std::size_t>(place)];
+  p.owner = OwnerOf(proxy);
+  return p.list;
+}
+
 btBroadphasePair* IndexedPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
   const int before = getNumOverlappingPairs();
   btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
   if (pair && getNumOverlappingPairs() > before) {
-    partners_[a].push_back(b);
-    partners_[b].push_back(a);
+    ListFor(a).push_back(b);
+    ListFor(b).push_back(a);
   }
   return pair;
 }
@@ -25,26 +56,30 @@ void* IndexedPairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphase
 }
 
 void IndexedPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  auto it = partners_.find(proxy);
-  if (it == partners_.end()) return;
-  const std::vector<btBroadphaseProxy*> others = it->second;  // removal edits the list
-  for (btBroadphaseProxy* other : others) removeOverlappingPair(proxy, other, dispatcher);
+  auto* list = PartnersOf(proxy);
+  if (!list) return;
+  removing_.assign(list->begin(), list->end());  // removal edits the list
+  for (btBroadphaseProxy* other : removing_) removeOverlappingPair(proxy, other, dispatcher);
 }
 
 void IndexedPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  auto it = partners_.find(proxy);
-  if (it == partners_.end()) return;
-  for (btBroadphaseProxy* other : it->second) {
+  auto* list = PartnersOf(proxy);
+  if (!list) return;
+  for (btBroadphaseProxy* other : *list) {
     if (btBroadphasePair* pair = findPair(proxy, other)) cleanOverlappingPair(*pair, dispatcher);
   }
 }
 
 void IndexedPairCache::Unlist(btBroadphaseProxy* of, btBroadphaseProxy* partner) {
-  auto it = partners_.find(of);
-  if (it == partners_.end()) return;
-  auto& list = it->second;
-  list.erase(std::find(list.begin(), list.end(), partner));
-  if (list.empty()) partners_.erase(it);
+  auto* list = PartnersOf(of);
+  if (!list) return;
+  list->erase(std::find(list->begin(), list->end(), partner));
+  if (!list->empty()) return;
+  btCollisionObject* owner = const_cast<btCollisionObject*>(OwnerOf(of));
+  const int place = owner->getUserIndex();
+  lists_[static_cast<std::size_t>(place)].owner = nullptr;
+  free_.push_back(place);
+  owner->setUserIndex(-1);
 }
 
 // A body's place in m_nonStaticRigidBodies is kept in its user index 3 (nothing else uses it).

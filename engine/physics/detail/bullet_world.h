@@ -8,7 +8,6 @@
 // order the rest is left in, is what Bullet's own code gives.
 #include <btBulletDynamicsCommon.h>
 
-#include <unordered_map>
 #include <vector>
 
 namespace engine::physics_detail {
@@ -20,11 +19,22 @@ class IndexedPairCache : public btHashedOverlappingPairCache {
   void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
   void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
   /// Objects with at least one pair (tests check that removals leave none behind).
-  std::size_t proxiesWithPairs() const { return partners_.size(); }
+  std::size_t proxiesWithPairs() const { return lists_.size() - free_.size(); }
 
  private:
+  /// The partners of a proxy's collision object, or null when it has none. The object keeps the
+  /// place of its list in its user index 1 (nothing else uses it), so that finding the list reads
+  /// no table that grows with the world.
+  std::vector<btBroadphaseProxy*>* PartnersOf(const btBroadphaseProxy* proxy);
+  std::vector<btBroadphaseProxy*>& ListFor(btBroadphaseProxy* proxy);
   void Unlist(btBroadphaseProxy* of, btBroadphaseProxy* partner);
-  std::unordered_map<btBroadphaseProxy*, std::vector<btBroadphaseProxy*>> partners_;
+  struct Partners {
+    const btCollisionObject* owner = nullptr;  // null: a free place
+    std::vector<btBroadphaseProxy*> list;      // kept when the place is freed, to be filled again
+  };
+  std::vector<Partners> lists_;
+  std::vector<int> free_;  // places of lists_ given up, taken again first
+  std::vector<btBroadphaseProxy*> removing_;  // the partners of a proxy whose pairs all go
 };
 
 class DynamicsWorld : public btDiscreteDynamicsWorld {

@@ -2,6 +2,8 @@
 // step before, delivered once the step is over (no game code runs inside Bullet).
 #include "engine/physics/detail/contact_events.h"
 
+#include <algorithm>
+
 #include "engine/core/runtime.h"
 #include "engine/core/runtime_internal.h"
 
@@ -17,14 +19,17 @@ Ref<SceneObject> BodyObjectOf(const ColliderState& s) {
 
 }  // namespace
 
+ContactEvents::TriggerPair* ContactEvents::FindTriggerPair(PairKey key) {
+  auto it = std::lower_bound(triggerPairs_.begin(), triggerPairs_.end(), key,
+                             [](const TriggerPair& p, const PairKey& k) { return p.key < k; });
+  return it != triggerPairs_.end() && it->key == key ? &*it : nullptr;
+}
+
 void ContactEvents::QueueExitsOf(ColliderState& s) {
   if (s.pairs == 0) return;  // in no pair: nothing to look through
-  for (auto it = triggerPairs_.begin(); it != triggerPairs_.end();) {
-    TriggerPair& p = it->second;
-    if (p.a != &s && p.b != &s) {
-      ++it;
-      continue;
-    }
+  auto ends = [&s](const auto& p) { return p.a == &s || p.b == &s; };
+  for (TriggerPair& p : triggerPairs_) {
+    if (!ends(p)) continue;
     if (!unloading_ && p.told) {
       pendingExits_.push_back({p.a->collider, p.b->collider, Ref<SceneObject>(&p.a->collider->object()),
                                BodyObjectOf(*p.a), Ref<SceneObject>(&p.b->collider->object()), BodyObjectOf(*p.b),
@@ -32,72 +37,57 @@ void ContactEvents::QueueExitsOf(ColliderState& s) {
     }
     --p.a->pairs;
     --p.b->pairs;
-    it = triggerPairs_.erase(it);
   }
-  for (auto it = touching_.begin(); it != touching_.end();) {
-    auto [a, b] = it->second;
-    if (a != &s && b != &s) {
-      ++it;
-      continue;
-    }
-    --a->pairs;
-    --b->pairs;
-    it = touching_.erase(it);
+  triggerPairs_.erase(std::remove_if(triggerPairs_.begin(), triggerPairs_.end(), ends), triggerPairs_.end());
+  for (TouchingPair& p : touching_) {
+    if (!ends(p)) continue;
+    --p.a->pairs;
+    --p.b->pairs;
   }
+  touching_.erase(std::remove_if(touching_.begin(), touching_.end(), ends), touching_.end());
 }
 
 void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher,
                                       const std::vector<std::pair<ColliderState*, ColliderState*>>& triggerPairs) {
-  struct Current {
-    ColliderState* a;
-    ColliderState* b;
-    bool trigger;
-    std::vector<ContactPoint> contacts;  // as seen from a
+  // Every contact found, in the order found; then by pair, the first found of a pair saying what
+  // the pair is and its first points (up to 8) its contacts.
+  found_.clear();
+  contacts_.clear();
+  auto find = [this](ColliderState* c0, ColliderState* c1, bool trigger, int contact) {
+    ColliderState* a = c0->serial < c1->serial ? c0 : c1;
+    found_.push_back({MakeKey(c0->serial, c1->serial), a, a == c0 ? c1 : c0, trigger, contact});
   };
-  std::map<PairKey, Current> current;
   const int n = dispatcher.getNumManifolds();
-
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     const int points = m->getNumContacts();
-    if (points == 0) continue;
     for (int j = 0; j < points; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
       if (pt.getDistance() > kTouchDistance) continue;
       ColliderState* c0 = physics_detail::ColliderOf(m->getBody0(), pt.m_index0);
       ColliderState* c1 = physics_detail::ColliderOf(m->getBody1(), pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
-      PairKey key = MakeKey(c0->serial, c1->serial);
-      auto [it, fresh] = current.try_emplace(key);
-      Current& cur = it->second;
-      if (fresh) {
-        cur.a = c0->serial < c1->serial ? c0 : c1;
-        cur.b = cur.a == c0 ? c1 : c0;
-        cur.trigger = c0->trigger || c1->trigger;
-      }
-      if (!cur.trigger && cur.contacts.size() < 8) {
-        bool aIs0 = cur.a == c0;
+      const bool trigger = c0->trigger || c1->trigger;
+      int contact = -1;
+      if (!trigger) {
+        const bool aIs0 = c0->serial < c1->serial;
         ContactPoint cp;
         cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
         Vec3 normalOnB = FromBt(pt.m_normalWorldOnB);  // from body 1 towards body 0
         cp.normal = aIs0 ? normalOnB : -normalOnB;
         cp.separation = pt.getDistance();
-        cp.thisCollider = cur.a->ref;
-        cp.otherCollider = cur.b->ref;
-        cur.contacts.push_back(cp);
+        cp.thisCollider = (aIs0 ? c0 : c1)->ref;
+        cp.otherCollider = (aIs0 ? c1 : c0)->ref;
+        contact = static_cast<int>(contacts_.size());
+        contacts_.push_back(std::move(cp));
       }
+      find(c0, c1, trigger, contact);
     }
   }
-
   for (auto [c0, c1] : triggerPairs) {
-    if (c0 == c1) continue;
-    auto [it, fresh] = current.try_emplace(MakeKey(c0->serial, c1->serial));
-    if (!fresh) continue;
-    Current& cur = it->second;
-    cur.a = c0->serial < c1->serial ? c0 : c1;
-    cur.b = cur.a == c0 ? c1 : c0;
-    cur.trigger = true;
+    if (c0 != c1) find(c0, c1, true, -1);
   }
+  std::stable_sort(found_.begin(), found_.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
 
   std::vector<Event> events;
   auto make = [this](EventKind kind, PairKey key, ColliderState* a, ColliderState* b) {
@@ -114,43 +104,54 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher,
     e.rbB = b->body ? b->body->ref : Ref<Rigidbody>();
     return e;
   };
-  for (auto& [key, pair] : triggerPairs_) {
-    auto it = current.find(key);
-    if (it == current.end() || !it->second.trigger) {
-      Event e = make(EventKind::TriggerExit, key, pair.a, pair.b);
+  // Trigger pairs of the step before that are not trigger pairs now end (both lists by key).
+  {
+    std::size_t f = 0;
+    for (const TriggerPair& pair : triggerPairs_) {
+      while (f < found_.size() && found_[f].key < pair.key) ++f;
+      if (f < found_.size() && found_[f].key == pair.key && found_[f].trigger) continue;
+      Event e = make(EventKind::TriggerExit, pair.key, pair.a, pair.b);
       e.told = pair.told;
       events.push_back(std::move(e));
     }
   }
-  std::map<PairKey, TriggerPair> nextTriggers;
-  std::map<PairKey, std::pair<ColliderState*, ColliderState*>> nextTouching;
-  for (auto& [key, cur] : current) {
+  nextTriggers_.clear();
+  nextTouching_.clear();
+  std::size_t oldTrigger = 0, oldTouching = 0;
+  for (std::size_t f = 0; f < found_.size();) {
+    const Found& cur = found_[f];
+    std::size_t end = f + 1;
+    while (end < found_.size() && found_[end].key == cur.key) ++end;
     if (cur.trigger) {
-      auto old = triggerPairs_.find(key);
-      bool stay = old != triggerPairs_.end();
-      nextTriggers[key] = TriggerPair{cur.a, cur.b, stay ? old->second.told : uint8_t(0)};
-      events.push_back(make(stay ? EventKind::TriggerStay : EventKind::TriggerEnter, key, cur.a, cur.b));
+      while (oldTrigger < triggerPairs_.size() && triggerPairs_[oldTrigger].key < cur.key) ++oldTrigger;
+      const bool stay = oldTrigger < triggerPairs_.size() && triggerPairs_[oldTrigger].key == cur.key;
+      nextTriggers_.push_back({cur.key, cur.a, cur.b, stay ? triggerPairs_[oldTrigger].told : uint8_t(0)});
+      events.push_back(make(stay ? EventKind::TriggerStay : EventKind::TriggerEnter, cur.key, cur.a, cur.b));
     } else {
-      nextTouching.emplace(key, std::make_pair(cur.a, cur.b));
-      if (!touching_.count(key)) {
-        Event e = make(EventKind::CollisionEnter, key, cur.a, cur.b);
-        e.contactsOnA = std::move(cur.contacts);
+      nextTouching_.push_back({cur.key, cur.a, cur.b});
+      while (oldTouching < touching_.size() && touching_[oldTouching].key < cur.key) ++oldTouching;
+      if (oldTouching == touching_.size() || !(touching_[oldTouching].key == cur.key)) {
+        Event e = make(EventKind::CollisionEnter, cur.key, cur.a, cur.b);
+        for (std::size_t k = f; k < end && e.contactsOnA.size() < 8; ++k) {
+          if (found_[k].contact >= 0) e.contactsOnA.push_back(contacts_[found_[k].contact]);
+        }
         e.velocityA = cur.a->body ? cur.a->body->velocityBeforeStep : Vec3{};
         e.velocityB = cur.b->body ? cur.b->body->velocityBeforeStep : Vec3{};
         events.push_back(std::move(e));
       }
     }
+    f = end;
   }
   auto count = [](ColliderState* a, ColliderState* b, int by) {
     a->pairs += by;
     b->pairs += by;
   };
-  for (auto& [key, p] : triggerPairs_) count(p.a, p.b, -1);
-  for (auto& [key, p] : touching_) count(p.first, p.second, -1);
-  triggerPairs_ = std::move(nextTriggers);
-  touching_ = std::move(nextTouching);
-  for (auto& [key, p] : triggerPairs_) count(p.a, p.b, 1);
-  for (auto& [key, p] : touching_) count(p.first, p.second, 1);
+  for (const TriggerPair& p : triggerPairs_) count(p.a, p.b, -1);
+  for (const TouchingPair& p : touching_) count(p.a, p.b, -1);
+  triggerPairs_.swap(nextTriggers_);
+  touching_.swap(nextTouching_);
+  for (const TriggerPair& p : triggerPairs_) count(p.a, p.b, 1);
+  for (const TouchingPair& p : touching_) count(p.a, p.b, 1);
   // Exits first (leaving one volume and entering the next in one step reads in that order), then
   // enters, stays and collisions, each in pair order.
   std::stable_sort(events.begin(), events.end(),
@@ -186,16 +187,16 @@ void ContactEvents::DeliverEvents(std::vector<Event>& events) {
       case EventKind::TriggerEnter:
       case EventKind::TriggerStay: {
         bool enter = e.kind == EventKind::TriggerEnter;
-        auto it = triggerPairs_.find(e.key);
-        if (it == triggerPairs_.end()) break;  // one side left the world meanwhile
-        it->second.told |= 1;
+        TriggerPair* pair = FindTriggerPair(e.key);
+        if (!pair) break;  // one side left the world meanwhile
+        pair->told |= 1;
         Deliver(e.objA, e.bodyObjA, [&](Component& c) {
           if (enter) c.OnTriggerEnter(*e.b);
           else c.OnTriggerStay(*e.b);
         });
-        it = triggerPairs_.find(e.key);
-        if (it == triggerPairs_.end()) break;
-        it->second.told |= 2;
+        pair = FindTriggerPair(e.key);
+        if (!pair) break;
+        pair->told |= 2;
         Deliver(e.objB, e.bodyObjB, [&](Component& c) {
           if (enter) c.OnTriggerEnter(*e.a);
           else c.OnTriggerStay(*e.a);

@@ -7,8 +7,6 @@
 // first). A collider that leaves the world ends its trigger pairs: the exits wait for the end of
 // the current step's events, or of the frame, because the leaving may happen inside a handler.
 #include <functional>
-#include <map>
-#include <set>
 #include <vector>
 
 #include "engine/physics/detail/records.h"
@@ -50,9 +48,23 @@ class ContactEvents {
     uint8_t told;  // which sides were told of the enter: 1 = a, 2 = b
   };
   struct TriggerPair {
+    PairKey key;
     ColliderState* a;
     ColliderState* b;
     uint8_t told = 0;
+  };
+  struct TouchingPair {
+    PairKey key;
+    ColliderState* a;
+    ColliderState* b;
+  };
+  /// One contact found after a step: a manifold's point, or a pair of a trigger outside Bullet's world.
+  struct Found {
+    PairKey key;
+    ColliderState* a;  // the smaller serial
+    ColliderState* b;
+    bool trigger;
+    int contact;  // index in contacts_, or -1
   };
   enum class EventKind { TriggerExit, TriggerEnter, TriggerStay, CollisionEnter };
   struct Event {
@@ -70,8 +82,18 @@ class ContactEvents {
   void DeliverEvents(std::vector<Event>& events);
   void Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>& bodyObj, const std::function<void(Component&)>& fn);
 
-  std::map<PairKey, TriggerPair> triggerPairs_;  // overlapping now
-  std::map<PairKey, std::pair<ColliderState*, ColliderState*>> touching_;  // solid pairs in contact now
+  /// The pair of that key in triggerPairs_, or null.
+  TriggerPair* FindTriggerPair(PairKey key);
+
+  // Sorted vectors by key: the step rebuilds them whole, and a walk of a vector is far cheaper
+  // than the nodes of a tree.
+  std::vector<TriggerPair> triggerPairs_;  // overlapping now
+  std::vector<TouchingPair> touching_;     // solid pairs in contact now
+  // The step's scratch, kept so that each step does not allocate them again.
+  std::vector<Found> found_;
+  std::vector<ContactPoint> contacts_;
+  std::vector<TriggerPair> nextTriggers_;
+  std::vector<TouchingPair> nextTouching_;
   std::vector<PendingExit> pendingExits_;
   bool delivering_ = false;
   bool unloading_ = false;

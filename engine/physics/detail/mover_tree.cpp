@@ -8,9 +8,16 @@ constexpr btScalar kLeafMargin = 0.15f;
 }  // namespace
 
 void MoverTree::Insert(btCollisionObject* o, Group group, const btVector3& lo, const btVector3& hi) {
-  auto [it, fresh] = leaves_.try_emplace(o);
-  if (!fresh) return;
-  Leaf& leaf = it->second;
+  if (LeafOf(o)) return;
+  int place;
+  if (!free_.empty()) {
+    place = free_.back();
+    free_.pop_back();
+  } else {
+    place = static_cast<int>(leaves_.size());
+    leaves_.emplace_back();
+  }
+  Leaf& leaf = leaves_[static_cast<std::size_t>(place)];
   btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
   box.Expand(btVector3(kLeafMargin, kLeafMargin, kLeafMargin));
   leaf.object = o;
@@ -18,15 +25,19 @@ void MoverTree::Insert(btCollisionObject* o, Group group, const btVector3& lo, c
   leaf.hi = hi;
   leaf.tree = TreeOf(group);
   leaf.node = trees_[leaf.tree].insert(box, &leaf);
+  o->setUserIndex2(place);
   NoteOccupancy(leaf.tree);
 }
 
 void MoverTree::Remove(btCollisionObject* o) {
-  auto it = leaves_.find(o);
-  if (it == leaves_.end()) return;
-  const int tree = it->second.tree;
-  trees_[tree].remove(it->second.node);
-  leaves_.erase(it);
+  Leaf* leaf = LeafOf(o);
+  if (!leaf) return;
+  const int tree = leaf->tree;
+  trees_[tree].remove(leaf->node);
+  leaf->object = nullptr;
+  leaf->node = nullptr;
+  free_.push_back(o->getUserIndex2());
+  o->setUserIndex2(-1);
   NoteOccupancy(tree);
 }
 
@@ -38,8 +49,7 @@ void MoverTree::NoteOccupancy(int tree) {
 }
 
 void MoverTree::Update(btCollisionObject* o, const btVector3& lo, const btVector3& hi) {
-  auto it = leaves_.find(o);
-  if (it != leaves_.end()) Follow(it->second, lo, hi);
+  if (Leaf* leaf = LeafOf(o)) Follow(*leaf, lo, hi);
 }
 
 void MoverTree::Follow(Leaf& leaf, const btVector3& lo, const btVector3& hi) {

@@ -18,7 +18,7 @@
 
 #include <bit>
 #include <cstdint>
-#include <unordered_map>
+#include <deque>
 #include <utility>
 #include <vector>
 #include "engine/physics/detail/box_tests.h"
@@ -47,14 +47,14 @@ class MoverTree {
   /// The same with the box from boxOf(lo, hi), asked only when the object is in a tree.
   template <class BoxOf>
   void UpdateIfIn(btCollisionObject* o, BoxOf&& boxOf) {
-    auto it = leaves_.find(o);
-    if (it == leaves_.end()) return;
+    Leaf* leaf = LeafOf(o);
+    if (!leaf) return;
     btVector3 lo, hi;
     boxOf(lo, hi);
-    Follow(it->second, lo, hi);
+    Follow(*leaf, lo, hi);
   }
-  bool Contains(const btCollisionObject* o) const { return leaves_.count(o) > 0; }
-  std::size_t size() const { return leaves_.size(); }
+  bool Contains(const btCollisionObject* o) const { return LeafOf(o) != nullptr; }
+  std::size_t size() const { return leaves_.size() - free_.size(); }
 
   /// Calls visit(object, lo, hi) (its exact box) for the movers of the `layers` (triggers only when
   /// `triggers`), and every body, whose leaf the ray from `from` along unit `dir` reaches within
@@ -84,15 +84,24 @@ class MoverTree {
   void NoteOccupancy(int tree);
   /// What a tree leaf points at.
   struct Leaf {
-    btCollisionObject* object;
+    btCollisionObject* object;  // null: a free place
     btVector3 lo, hi;  // the object's exact box
     int tree;
     btDbvtNode* node;
   };
+  /// The leaf of an object in a tree, or null. An object keeps its leaf's place in its user index 2
+  /// (nothing else uses it), so that finding it reads no table that grows with the world.
+  Leaf* LeafOf(const btCollisionObject* o) const {
+    const int i = o->getUserIndex2();
+    if (i < 0 || static_cast<std::size_t>(i) >= leaves_.size()) return nullptr;
+    Leaf& leaf = const_cast<Leaf&>(leaves_[static_cast<std::size_t>(i)]);
+    return leaf.object == o ? &leaf : nullptr;
+  }
 
   btDbvt trees_[kBodyTree + 1];
   uint32_t solidLayers_ = 0, triggerLayers_ = 0;  // layers whose tree holds something
-  std::unordered_map<const btCollisionObject*, Leaf> leaves_;  // node-based: a leaf's address stays
+  std::deque<Leaf> leaves_;  // a leaf's address stays while the deque grows at its end
+  std::vector<int> free_;    // places of leaves_ given up, taken again first
   // Scratch for the walks (the world runs on one thread): nodes with their entry distance.
   mutable std::vector<std::pair<const btDbvtNode*, float>> rayStack_;
   mutable std::vector<const btDbvtNode*> boxStack_;

@@ -55,24 +55,35 @@ bool PhysicsWorld::ColliderWorldPose(ColliderState& s, btTransform& out) {
   return true;
 }
 
-void PhysicsWorld::SyncPoses(float step, bool afterMove) {
-  (void)afterMove;
-  for (auto& sp : colliders_) {
-    ColliderState& s = *sp;
-    if (!s.inWorld || !s.object || s.entry.kind == Entry::kAttachedTrigger) continue;
-    uint64_t key = ChainKey(s.collider->transform(), nullptr);
-    if (key == s.poseKey) continue;
-    s.poseKey = key;
-    btTransform t;
-    if (!ColliderWorldPose(s, t)) continue;
-    if (s.entry.kind == Entry::kStatic) {
-      index_->MoveStatic(s, t);
-      continue;
-    }
-    s.object->setWorldTransform(t);
-    s.object->setInterpolationWorldTransform(t);
-    index_->Moved(*s.object);
+bool PhysicsWorld::OwnPoseMoved(const ColliderState& s, uint64_t& key) const {
+  if (!s.inWorld || !s.object || s.entry.kind == Entry::kAttachedTrigger) return false;
+  key = ChainKey(s.collider->transform(), nullptr);
+  return key != s.poseKey;
+}
+
+void PhysicsWorld::PoseCollider(ColliderState& s, uint64_t key) {
+  if (!s.inWorld || !s.object || s.entry.kind == Entry::kAttachedTrigger || key == s.poseKey) return;
+  s.poseKey = key;
+  btTransform t;
+  if (!ColliderWorldPose(s, t)) return;
+  if (s.entry.kind == Entry::kStatic) {
+    index_->MoveStatic(s, t);
+    return;
   }
+  s.object->setWorldTransform(t);
+  s.object->setInterpolationWorldTransform(t);
+  index_->Moved(*s.object);
+}
+
+void PhysicsWorld::SyncPoses(float step) {
+  uint64_t key = 0;
+  for (auto& sp : colliders_) {
+    if (OwnPoseMoved(*sp, key)) PoseCollider(*sp, key);
+  }
+  SyncBodyPoses(step);
+}
+
+void PhysicsWorld::SyncBodyPoses(float step) {
   for (auto& bp : bodies_) {
     BodyState& b = *bp;
     if (!b.inWorld) continue;

@@ -55,7 +55,7 @@ class PhysicsWorld : public System {
   /// Sync, plus every transform moved since (teleports) and changed body settings.
   void SyncAll();
   /// Takes in transforms moved since the last step.
-  void SyncTransformsOnly() { SyncPoses(lastStep_, false); }
+  void SyncTransformsOnly() { SyncPoses(lastStep_); }
 
   // Component services.
   Rigidbody* AttachedBody(const Collider& c);
@@ -137,7 +137,15 @@ class PhysicsWorld : public System {
   uint64_t ChainKey(const Transform& t, const Transform* stop) const;
   bool ColliderWorldPose(ColliderState& s, btTransform& out);
   btTransform BodyTargetPose(BodyState& b, bool& ok);
-  void SyncPoses(float step, bool afterMove);
+  /// Takes in what moved since the last look: colliders with objects of their own, then bodies
+  /// (and the triggers that follow them).
+  void SyncPoses(float step);
+  void SyncBodyPoses(float step);
+  /// Whether the collider has an object of its own that does not follow a body, and its
+  /// transform chain moved since its pose was taken (`key`: the chain's key now).
+  bool OwnPoseMoved(const ColliderState& s, uint64_t& key) const;
+  /// Poses the collider's own object for the chain key `key`, if it still has one and it differs.
+  void PoseCollider(ColliderState& s, uint64_t key);
   void UpdateAttachedTriggers(BodyState& b);
   void WriteBack();
   void ApplyForces(float step);
@@ -177,8 +185,10 @@ class PhysicsWorld : public System {
   bool dirty_ = true;                       // every collider is placed again at the next sync
   std::vector<ColliderState*> toPlace_;     // only these are (added, or their shape changed)
   std::vector<ColliderState*> placing_;     // Sync's buffer for the list it takes out
+  std::vector<std::pair<ColliderState*, uint64_t>> moved_;  // SyncAll's buffer: colliders that moved, with their keys
   bool bodiesPending_ = true;               // bodies and wheels to look at again
-  std::set<uint64_t> bodiesToBuild_;        // serials of bodies to (re)build at the next sync
+  std::vector<uint64_t> bodiesToBuild_;     // serials of bodies to (re)build at the next sync (may repeat)
+  std::vector<uint64_t> building_;          // Sync's buffer for the list it takes out
   std::set<uint64_t> vehiclesToBuild_;      // serials of bodies whose vehicle is to be rebuilt
   uint64_t hierarchySeen_ = 0;              // Transform::hierarchyVersion() at the last full walk
   Vec3 gravity_{0, -9.81f, 0};
