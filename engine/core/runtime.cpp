@@ -27,9 +27,21 @@ Runtime*& Instance() {
 // not exact), and a wait of 0.5 s must not slip a whole frame because of the rounding.
 constexpr double kTimeTolerance = 1e-5;
 
+// The runtime's lists hold pointers to objects scattered over the heap, and their walks spend most
+// of their time waiting for each one's memory: each step asks for the one a few places ahead.
+constexpr std::size_t kPrefetchAhead = 8;
+
+inline void Prefetch(const void* p) { __builtin_prefetch(p); }
+
 template <class T>
 void EraseDead(std::vector<T*>& list) {
-  list.erase(std::remove_if(list.begin(), list.end(), [](const T* c) { return !c->alive(); }), list.end());
+  const std::size_t n = list.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead]);
+    if (list[i]->alive()) list[kept++] = list[i];
+  }
+  list.resize(kept);
 }
 
 }  // namespace
@@ -161,6 +173,14 @@ void Runtime::RunHookList(std::vector<Component*>& list, uint8_t bit, void (Comp
   const std::size_t n = list.size();  // components added during the walk start next frame
   bool drop = false;
   for (std::size_t i = 0; i < n; ++i) {
+    // Two steps ahead: the component, whose memory then names its object, whose transform most
+    // hooks read.
+    if (i + 2 * kPrefetchAhead < n) Prefetch(list[i + 2 * kPrefetchAhead]);
+    if (i + kPrefetchAhead < n) {
+      const Transform& t = list[i + kPrefetchAhead]->owner_->transform_;
+      Prefetch(&t);
+      Prefetch(reinterpret_cast<const char*>(&t) + 64);
+    }
     Component* c = list[i];
     if (!c->alive() || (c->missingHooks_ & bit)) {
       drop = true;
@@ -285,6 +305,7 @@ void Runtime::RegisterObject(std::unique_ptr<SceneObject> object) {
   object->creationOrder_ = ++objectsCreated_;
   findIndex_.Created(object.get());
   objectList_.push_back(object.get());
+  objectOrders_.push_back(object->creationOrder_);
   owned_.push_back(std::move(object));
 }
 
@@ -383,6 +404,7 @@ void Runtime::DestroyObjectNow(SceneObject* object) {
   for (SceneObject* o : subtree) {
     o->transform_.MarkDestroyed();
     o->MarkDestroyed();
+    objectsDestroyed_.push_back(o->creationOrder_);
     findIndex_.Destroyed(o);
   }
   listsDirty_ = true;
@@ -418,9 +440,38 @@ void Runtime::SweepDestroyed() {
     cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return !c->alive(); }), cs.end());
   }
   componentsDestroyedOn_.clear();
-  EraseDead(objectList_);
-  owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](const auto& o) { return !o->alive(); }),
-               owned_.end());
+  SweepDestroyedObjects();
+}
+
+void Runtime::SweepDestroyedObjects() {
+  if (objectsDestroyed_.empty()) return;
+  // The destroyed objects are found by their creation order in the list of orders, which is sorted
+  // and contiguous, instead of by visiting the memory of every live object.
+  std::sort(objectsDestroyed_.begin(), objectsDestroyed_.end());
+  const std::size_t n = owned_.size();
+  std::size_t i = static_cast<std::size_t>(
+      std::lower_bound(objectOrders_.begin(), objectOrders_.end(), objectsDestroyed_.front()) - objectOrders_.begin());
+  const std::vector<uint64_t>& destroyed = objectsDestroyed_;
+  std::size_t kept = i, next = 0;
+  for (; i < n; ++i) {
+    const uint64_t order = objectOrders_[i];
+    while (next < destroyed.size() && destroyed[next] < order) ++next;  // an object the runtime does not own
+    if (next < destroyed.size() && destroyed[next] == order) {
+      sweptObjects_.push_back(std::move(owned_[i]));
+      continue;
+    }
+    if (kept != i) {
+      owned_[kept] = std::move(owned_[i]);
+      objectList_[kept] = objectList_[i];
+      objectOrders_[kept] = objectOrders_[i];
+    }
+    ++kept;
+  }
+  owned_.resize(kept);
+  objectList_.resize(kept);
+  objectOrders_.resize(kept);
+  objectsDestroyed_.clear();
+  sweptObjects_.clear();  // frees them, once the lists hold only live objects
 }
 
 void Runtime::KeepAcrossLoads(SceneObject* object) {

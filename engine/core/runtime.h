@@ -219,6 +219,7 @@ class Runtime {
   bool ResumeRoutine(RoutineEntry& entry);
   void ProcessDelayedDestroys();
   void SweepDestroyed();
+  void SweepDestroyedObjects();
   void PollAsyncLoad();
   bool ActivateScene(const std::string& name, int index, const SceneDocument& scene, const std::string& file);
   void UnloadScene();
@@ -230,7 +231,10 @@ class Runtime {
 
   std::vector<std::unique_ptr<System>> systems_;
   std::vector<std::unique_ptr<SceneObject>> owned_;  // every live object, creation order
-  std::vector<SceneObject*> objectList_;
+  std::vector<SceneObject*> objectList_;             // the same objects, side by side with owned_
+  std::vector<uint64_t> objectOrders_;               // their creation orders, side by side with owned_
+  std::vector<uint64_t> objectsDestroyed_;           // creation orders of the objects destroyed since the last sweep
+  std::vector<std::unique_ptr<SceneObject>> sweptObjects_;  // the sweep's buffer of the objects it frees
   std::size_t componentCount_ = 0;                   // components added and not yet freed
   std::size_t componentsDestroyed_ = 0;              // of those, destroyed since the last sweep
   mutable FindIndex findIndex_;                      // the lists of the finds by type and tag, built on first use

@@ -14,16 +14,30 @@ const SystemRegistrar kRegistrar([] { return std::make_unique<FxSystem>(); });
 FxSystem& FxSystem::Get() { return *Runtime::Get().GetSystem<FxSystem>(); }
 
 void FxSystem::Add(ParticleSystem* p) {
+  // Handles are compared by slot, so that the scan reads the list only, not every effect's memory.
+  const Ref<ParticleSystem> ref(p);
   for (const auto& r : particles_) {
-    if (r == p) return;
+    if (r.SameSlot(ref)) return;
   }
-  particles_.emplace_back(p);
+  particles_.push_back(ref);
 }
 
 void FxSystem::Animate(float frameTime) {
   const std::size_t n = particles_.size();
   bool dead = false;
+  // The effects and their particles lie scattered over the heap: the walk asks for an effect's
+  // memory some places ahead, and for its particles once that memory has come.
+  constexpr std::size_t kAhead = 4;
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n) {
+      if (const ParticleSystem* ahead = particles_[i + 2 * kAhead].get()) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->particles());
+      }
+    }
+    if (i + kAhead < n) {
+      if (const ParticleSystem* ahead = particles_[i + kAhead].get()) __builtin_prefetch(ahead->particles().data());
+    }
     ParticleSystem* p = particles_[i].get();
     if (!p) {
       dead = true;

@@ -84,8 +84,6 @@ void Bullet::Update() {
   const float d = engine::Distance(here, next);
   const float t1 = engine::FrameTime();
   const float t2 = engine::FrameTime();
-  engine::Rigidbody* body = rb.get();
-  const float m = body ? body->mass : 0.0f;
 
   // Solid colliders only: a trigger volume (a ladder's) is no obstacle. The player, a soldier or a
   // car stops the bullet on its solid collider, and the bullet resting there touches its trigger.
@@ -106,6 +104,9 @@ void Bullet::Update() {
   // The bullet's kinetic energy for the speed covered this frame pushes the body it hit. A frame
   // of zero length covers no distance and so cannot hit; the test keeps the push finite all the same.
   if (t1 > 0 && t2 > 0) {
+    // Read on a hit only: the body's record is memory the flight does not otherwise touch.
+    engine::Rigidbody* body = rb.get();
+    const float m = body ? body->mass : 0.0f;
     const float push = (d / t1) * (d / t2) * m * 0.5f;
     const engine::Vec3 force = t.forward() * push;
     if (engine::SceneObject* hitObject = hit->object.get()) {

@@ -9,6 +9,10 @@
 // normal, so that stepping over an edge counts as standing on the step. The capsule keeps
 // `skinWidth` from what it touches; an overlap at the start (something moved into it, or the
 // capsule grew) is pushed out first.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <LinearMath/btAabbUtil2.h>
+#include <LinearMath/btTransformUtil.h>
+
 #include "engine/physics/detail/world.h"
 #include "engine/platform/log.h"
 
@@ -20,6 +24,18 @@ struct CharacterMover {
   CharacterController& cc;
   btConvexShape* shape;
   float skin, cosSlope, stepOffset, halfHeight;
+
+  /// What could block the move, gathered once from our indexes for the whole reach of the move
+  /// (`reachLo..reachHi`) with the boxes the indexes hold: the overlap test and every sweep of the
+  /// move look through these few instead of walking the indexes or Bullet's broadphase again.
+  struct Nearby {
+    const btCollisionObject* object;
+    btVector3 lo, hi;
+  };
+  std::vector<Nearby>& nearby;
+  bool haveNearby = false;
+  struct SweepCallback;
+  btVector3 reachLo{0, 0, 0}, reachHi{0, 0, 0};
 
   struct Hit {
     bool hit = false;
@@ -61,13 +77,93 @@ struct CharacterMover {
     lo += rounding;
     hi -= rounding;
     bool any = false;
-    world.index_->ForEachBoxCandidate(lo, hi, LayerMask::All(), false, [&](const btCollisionObject* o) {
+    auto consider = [&](const btCollisionObject* o) {
       if (any || o == self.object.get()) return;
       const Entry* e = EntryOf(o);
       if (!e) return;
       any = e->kind == Entry::kBody ? e->body->kinematic && BodyMayBlock(*e->body) : Blocks(*e->collider);
-    });
+    };
+    if (haveNearby && Inside(lo, hi)) {
+      for (const Nearby& n : nearby) {
+        if (BoxesOverlap(lo, hi, n.lo, n.hi)) consider(n.object);
+      }
+      return any;
+    }
+    world.index_->ForEachBoxCandidate(lo, hi, LayerMask::All(), false, consider);
     return any;
+  }
+
+  /// Gathers what lies in lo..hi (grown by kReachMargin) for the move's overlap test and sweeps.
+  void GatherNearby(btVector3 lo, btVector3 hi) {
+    const btVector3 margin(kReachMargin, kReachMargin, kReachMargin);
+    reachLo = lo - margin;
+    reachHi = hi + margin;
+    nearby.clear();
+    world.index_->ForEachBoxCandidateWithBox(
+        reachLo, reachHi, [this](const btCollisionObject* o, const btVector3& oLo, const btVector3& oHi) {
+          if (o != self.object.get()) nearby.push_back({o, oLo, oHi});
+        });
+    haveNearby = true;
+  }
+  /// Whether lo..hi lies within what GatherNearby looked at.
+  bool Inside(const btVector3& lo, const btVector3& hi) const {
+    return lo.x() >= reachLo.x() && lo.y() >= reachLo.y() && lo.z() >= reachLo.z() && hi.x() <= reachHi.x() &&
+           hi.y() <= reachHi.y() && hi.z() <= reachHi.z();
+  }
+  // Metres gathered around the reach of a move: more than Bullet's broadphase boxes reach past our
+  // indexes' (its contact threshold, and a moving object's leaf margin twice over).
+  static constexpr btScalar kReachMargin = 0.5f;
+
+  /// Bullet's convex sweep from a to b over the gathered objects instead of its broadphase: the
+  /// objects whose broadphase leaf the sweep reaches (Bullet's own test, on the leaves Bullet
+  /// holds) and that may block are the ones Bullet's sweep would test. With one of them (a soldier
+  /// standing on the ground) the sweep against it is Bullet's whole answer. False when the sweep
+  /// reaches past what was gathered, or when several could block: which of two hits at the same
+  /// distance wins depends on the order Bullet's broadphase walks them in, so Bullet sweeps.
+  bool SweepNearby(const btTransform& a, const btTransform& b, SweepCallback& cb) const {
+    if (!haveNearby) return false;
+    btVector3 aLo, aHi, bLo, bHi;
+    shape->getAabb(a, aLo, aHi);
+    shape->getAabb(b, bLo, bHi);
+    aLo.setMin(bLo);
+    aHi.setMax(bHi);
+    const btVector3 margin(kReachMargin, kReachMargin, kReachMargin);
+    if (!Inside(aLo - margin, aHi + margin)) return false;
+    // The cast shape's box and the ray as btCollisionWorld::convexSweepTest hands them to the broadphase.
+    btVector3 castLo, castHi;
+    {
+      btVector3 linVel, angVel;
+      btTransformUtil::calculateVelocity(a, b, 1.0f, linVel, angVel);
+      btTransform r;
+      r.setIdentity();
+      r.setRotation(a.getRotation());
+      shape->calculateTemporalAabb(r, btVector3(0, 0, 0), angVel, 1.0f, castLo, castHi);
+    }
+    const btVector3 rayFrom = a.getOrigin();
+    const btVector3 unit = b.getOrigin() - rayFrom;
+    const btVector3 rayDir = unit.fuzzyZero() ? btVector3(0, 0, 0) : unit.normalized();
+    btVector3 inverse;
+    unsigned int signs[3];
+    for (int i = 0; i < 3; ++i) {
+      inverse[i] = rayDir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / rayDir[i];
+      signs[i] = inverse[i] < 0;
+    }
+    const btScalar lambdaMax = rayDir.dot(unit);
+    btCollisionObject* only = nullptr;
+    for (const Nearby& n : nearby) {
+      auto* proxy = static_cast<btDbvtProxy*>(const_cast<btCollisionObject*>(n.object)->getBroadphaseHandle());
+      if (!proxy || !proxy->leaf) continue;
+      const btVector3 bounds[2] = {proxy->leaf->volume.Mins() - castHi, proxy->leaf->volume.Maxs() - castLo};
+      btScalar tmin = 1;
+      if (!btRayAabb2(rayFrom, inverse, signs, bounds, tmin, 0, lambdaMax)) continue;
+      if (!cb.needsCollision(proxy)) continue;
+      if (only) return false;
+      only = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    }
+    if (only) {
+      btCollisionWorld::objectQuerySingle(shape, a, b, only, only->getCollisionShape(), only->getWorldTransform(), cb, 0);
+    }
+    return true;
   }
   // Metres: well below the 0.1 mm a push needs, well above the rounding of boxes a few hundred
   // metres from the origin.
@@ -110,9 +206,11 @@ struct CharacterMover {
     float length = motion.length();
     if (length < 1e-7f) return h;
     btVector3 dir = motion / length;
-    SweepCallback cb(*this, dir);
     btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), from + motion);
-    world.bullet().convexSweepTest(shape, a, b, cb, 0);
+    SweepCallback nearbyCb(*this, dir), bulletCb(*this, dir);
+    const bool nearbyDone = SweepNearby(a, b, nearbyCb);
+    if (!nearbyDone) world.bullet().convexSweepTest(shape, a, b, bulletCb, 0);
+    const SweepCallback& cb = nearbyDone ? nearbyCb : bulletCb;
     if (!cb.found) return h;
     h.hit = true;
     h.distance = cb.m_closestHitFraction * length;
@@ -318,13 +416,24 @@ int PhysicsWorld::MoveCharacter(CharacterController& cc, Vec3 motion) {
     return cc.flags_;
   }
 
+  static std::vector<CharacterMover::Nearby> nearby;  // scratch: the world runs on one thread
   CharacterMover mover{*this, *s, cc, static_cast<btConvexShape*>(s->shape.get()),
                        std::min(cc.skinWidth, s->desc.radius * 0.5f), std::cos(cc.slopeLimit * kDeg2Rad),
-                       std::min(cc.stepOffset, s->desc.height), s->desc.height / 2};
-  btVector3 start = mover.Depenetrate(startT.getOrigin());
+                       std::min(cc.stepOffset, s->desc.height), s->desc.height / 2, nearby};
   btVector3 m = ToBt(motion);
   bool canStep = mover.stepOffset > 0 && cc.grounded_ && motion.y <= 1e-4f &&
                  (motion.x * motion.x + motion.z * motion.z) > 1e-12f;
+  {
+    // The reach of the move: up by the upward motion and the step, down by the downward motion and
+    // the step, sideways by the horizontal motion and what sliding down a slope may add.
+    btVector3 lo, hi;
+    mover.shape->getAabb(btTransform(btQuaternion::getIdentity(), startT.getOrigin()), lo, hi);
+    const float step = canStep ? mover.stepOffset : 0.0f;
+    const float down = std::max(0.0f, -motion.y) + step;
+    const float side = std::sqrt(motion.x * motion.x + motion.z * motion.z) + down;
+    mover.GatherNearby(lo - btVector3(side, down, side), hi + btVector3(side, std::max(0.0f, motion.y) + step, side));
+  }
+  btVector3 start = mover.Depenetrate(startT.getOrigin());
   btVector3 end;
   bool steep = false;
   int flags = mover.Attempt(start, m, canStep, end, steep);

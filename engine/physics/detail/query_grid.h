@@ -9,6 +9,7 @@
 #include <LinearMath/btVector3.h>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "engine/physics/detail/box_tests.h"
@@ -41,7 +42,8 @@ class QueryGrid {
   /// may reach before `limit`, roughly nearest first; `limit` may shrink during the walk.
   template <class Visit>
   void WalkRay(const btVector3& from, const btVector3& dir, const float& limit, uint32_t stamp, Visit&& visit) const;
-  /// Calls visit(collider) once for every collider whose box overlaps the box lo..hi.
+  /// Calls visit(collider) once for every collider whose box overlaps the box lo..hi; a visit
+  /// that takes (collider, lo, hi) also gets the box the grid holds for it.
   template <class Visit>
   void WalkBox(const btVector3& lo, const btVector3& hi, uint32_t stamp, Visit&& visit) const;
 
@@ -115,7 +117,11 @@ void QueryGrid::WalkBox(const btVector3& lo, const btVector3& hi, uint32_t stamp
   auto test = [&](const Item& i) {
     if (!BoxesOverlap(lo, hi, i.lo, i.hi) || i.collider->queryMark == stamp) return;
     i.collider->queryMark = stamp;
-    visit(i.collider);
+    if constexpr (std::is_invocable_v<Visit&, ColliderState*, const btVector3&, const btVector3&>) {
+      visit(i.collider, i.lo, i.hi);
+    } else {
+      visit(i.collider);
+    }
   };
   for (const Item& i : big_) test(i);
   if (nx_ == 0) return;

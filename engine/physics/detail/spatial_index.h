@@ -78,6 +78,12 @@ class SpatialIndex {
   template <class Visit>
   void ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, LayerMask mask, bool triggers, Visit&& visit);
 
+  /// Calls visit(object, lo, hi), with the box the index holds for it, for every static collider
+  /// and every moving object but the triggers whose box overlaps lo..hi: the character mover
+  /// gathers what could block a move once and tests its overlaps and sweeps against that.
+  template <class Visit>
+  void ForEachBoxCandidateWithBox(const btVector3& lo, const btVector3& hi, Visit&& visit);
+
   /// Calls visit(trigger, object) for every object whose box overlaps the box of a trigger that
   /// moves with a body (those are not in Bullet's broadphase): static colliders from the grid,
   /// moving ones from the trees, the other such triggers from the list. A pair of two such
@@ -130,6 +136,19 @@ void SpatialIndex::ForEachBoxCandidate(const btVector3& lo, const btVector3& hi,
     if (BoxesOverlap(lo, hi, oLo, oHi)) visit(o);
   });
   if (triggers) bodyTriggers_.WalkBox(lo, hi, mask.bits, visit);
+}
+
+template <class Visit>
+void SpatialIndex::ForEachBoxCandidateWithBox(const btVector3& lo, const btVector3& hi, Visit&& visit) {
+  grid_.RebuildIfStale();
+  const uint32_t stamp = ++queryStamp_;
+  grid_.WalkBox(lo, hi, stamp, [&](ColliderState* c, const btVector3& cLo, const btVector3& cHi) {
+    visit(static_cast<const btCollisionObject*>(c->object.get()), cLo, cHi);
+  });
+  movers_.WalkBox(lo, hi, LayerMask::All().bits, false,
+                  [&](btCollisionObject* o, const btVector3& oLo, const btVector3& oHi) {
+                    if (BoxesOverlap(lo, hi, oLo, oHi)) visit(static_cast<const btCollisionObject*>(o), oLo, oHi);
+                  });
 }
 
 template <class Visit>

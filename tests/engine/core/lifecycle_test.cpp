@@ -135,6 +135,52 @@ TEST_F(Lifecycle, DestroyingAParentDestroysItsSubtree) {
   EXPECT_TRUE(rt().objects().empty());
 }
 
+// Objects made and destroyed over many frames in scattered order (at once, at the end of the frame,
+// after a delay; a child alone, a parent with its subtree; objects of this very frame): after every
+// frame the runtime lists exactly the live objects in creation order, and counts only their
+// components.
+TEST_F(Lifecycle, TheEndOfFrameSweepKeepsExactlyTheLiveObjects) {
+  std::vector<Ref<SceneObject>> made;  // every object, creation order
+  std::vector<SceneObject*> alive;
+  int destroyed = 0;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  auto make = [&](const char* name, SceneObject* parent) {
+    SceneObject* o = rt().CreateObject(name, parent ? &parent->transform() : nullptr);
+    o->AddComponent<core_test::Counter>();
+    made.emplace_back(o);
+    return o;
+  };
+  for (int frame = 0; frame < 200; ++frame) {
+    for (int i = 0; i < 6; ++i) {
+      SceneObject* root = make("Root", nullptr);
+      for (uint32_t c = next(3); c > 0; --c) make("Child", root);
+    }
+    for (int i = 0; i < 5; ++i) {
+      SceneObject* o = made[next(static_cast<uint32_t>(made.size()))].get();
+      if (!o) continue;
+      switch (next(3)) {
+        case 0: rt().DestroyNow(o); break;
+        case 1: rt().Destroy(o); break;
+        default: rt().Destroy(o, 0.01f * static_cast<float>(next(20))); break;
+      }
+    }
+    rt().Step(1.0f / 60.0f);
+    alive.clear();
+    for (const auto& r : made) {
+      if (r) alive.push_back(r.get());
+    }
+    ASSERT_EQ(rt().objects(), alive) << "frame " << frame;
+    destroyed = static_cast<int>(made.size() - alive.size());
+    ASSERT_EQ(rt().liveComponentCount(), alive.size()) << "frame " << frame;
+  }
+  EXPECT_GT(destroyed, 300);
+  EXPECT_GT(alive.size(), 300u);
+}
+
 TEST_F(Lifecycle, FindByTagAndName) {
   Load(R"({"objects": [{"name": "Hidden", "tag": "Enemy", "active": false},
                        {"name": "Shown", "tag": "Enemy"},
