@@ -55,36 +55,39 @@ struct ShapeKey {
 };
 
 struct ColliderState {
-  Collider* collider = nullptr;  // valid while registered
-  Ref<Collider> ref;
+  // What each step reads of every collider comes first, in the fewest cache lines: the step walks
+  // thousands of these records, and the lines it touches are most of that walk's cost.
+  Collider* collider = nullptr;                   // valid while registered
+  std::unique_ptr<btCollisionObject> object;      // own object (static, attached trigger, character)
+  BodyState* body = nullptr;                      // the body it moves with, if any
+  Entry entry;
+  int shapeType = 0;                              // ShapeTypeOf the collider
+  int bodyTriggerSlot = -1;  // a trigger moving with a body: its place in the spatial index's list
+  uint64_t poseKey = 0;                           // transform chain the pose was taken from
   uint64_t serial = 0;
+  int layer = 0;
+  int pairs = 0;                                  // trigger and touching pairs it is in (ContactEvents keeps it)
+  int childIndex = -1;                            // index in the body's compound (solid children)
+  bool inWorld = false;                           // `object` added to the world, or a compound child
   bool character = false;
-  int shapeType = 0;  // ShapeTypeOf the collider
+  bool trigger = false;
+  bool onBodyObject = false;                      // attached, on the body's own object
+  bool built = false;                             // `shape` built from `key`
+  bool attached = false;                          // placed (static, in a body, or left out) for `body`
+  bool badPoseReported = false;
   ShapeKey key;
+  btTransform localToBody = btTransform::getIdentity();  // attached: pose in the body's frame
+  // Read when it is placed, built or queried.
+  Ref<Collider> ref;
   ShapeDesc desc;
   std::unique_ptr<btCollisionShape> shape;       // null when the shape is unusable
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
   std::vector<btVector3> meshVertices;
   std::vector<int> meshIndices;
-  BodyState* body = nullptr;                      // the body it moves with, if any
-  int childIndex = -1;                            // index in the body's compound (solid children)
-  std::unique_ptr<btCollisionObject> object;      // own object (static, attached trigger, character)
-  Entry entry;
-  bool inWorld = false;                           // `object` added to the world, or a compound child
-  uint64_t poseKey = 0;                           // transform chain the pose was taken from
-  bool built = false;                             // `shape` built from `key`
-  bool attached = false;                          // placed (static, in a body, or left out) for `body`
-  btTransform localToBody = btTransform::getIdentity();  // attached: pose in the body's frame
-  bool onBodyObject = false;                      // attached, on the body's own object
-  bool badPoseReported = false;
-  int layer = 0;
-  bool trigger = false;
   // Place in the query grid (static colliders only).
   bool inGrid = false;
   int gridX0 = -1, gridZ0 = 0, gridX1 = 0, gridZ1 = 0;
   uint32_t queryMark = 0;  // the last query that looked at it
-  int pairs = 0;           // trigger and touching pairs it is in (ContactEvents keeps it)
-  int bodyTriggerSlot = -1;  // a trigger moving with a body: its place in the spatial index's list
 };
 
 struct BodyState {
