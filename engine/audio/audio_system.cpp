@@ -141,7 +141,18 @@ void AudioSystem::EndOfFrame() {
   const uint64_t frame = rt.frameCount();
   if (voices_.empty()) return;
   const Transform* listener = Listener(/*fresh=*/true);
-  for (auto& v : voices_) {
+  // The sources lie scattered over the heap: the walk asks for a source's memory some voices
+  // ahead, and for its object's transform once that memory has come.
+  constexpr std::size_t kAhead = 4;
+  const std::size_t n = voices_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n && !voices_[i + 2 * kAhead].unattached) {
+      if (const AudioSource* ahead = voices_[i + 2 * kAhead].source.get()) __builtin_prefetch(ahead);
+    }
+    if (i + kAhead < n && !voices_[i + kAhead].unattached) {
+      if (const AudioSource* ahead = voices_[i + kAhead].source.get()) __builtin_prefetch(&ahead->transform());
+    }
+    Voice& v = voices_[i];
     if (v.unattached) {
       const float gain = v.volumeScale * volume_;
       if (gain != v.mix.gain) {

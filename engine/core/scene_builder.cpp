@@ -220,7 +220,7 @@ class Builder {
       ctx_.Error("a component must be an object with a \"type\" text");
       return;
     }
-    std::string typeName = def["type"].get<std::string>();
+    const std::string& typeName = def["type"].get_ref<const std::string&>();
     const TypeInfo* type = TypeInfo::Find(typeName);
     if (!type) {
       ctx_.Error("unknown component type \"" + typeName + "\"");
@@ -234,7 +234,7 @@ class Builder {
     for (auto it = def.begin(); it != def.end(); ++it) {
       const std::string& key = it.key();
       ctx_.objectPath = path;
-      ctx_.field = typeName + "." + key;
+      ctx_.field.assign(typeName).append(1, '.').append(key);  // in place: no new text per field
       if (key == "type" || key == "comment") continue;
       try {
         if (key == "id") {

@@ -55,66 +55,72 @@ struct ShapeKey {
 };
 
 struct ColliderState {
-  Collider* collider = nullptr;  // valid while registered
-  Ref<Collider> ref;
+  // What each step reads of every collider comes first, in the fewest cache lines: the step walks
+  // thousands of these records, and the lines it touches are most of that walk's cost.
+  Collider* collider = nullptr;                   // valid while registered
+  std::unique_ptr<btCollisionObject> object;      // own object (static, attached trigger, character)
+  BodyState* body = nullptr;                      // the body it moves with, if any
+  Entry entry;
+  int shapeType = 0;                              // ShapeTypeOf the collider
+  int bodyTriggerSlot = -1;  // a trigger moving with a body: its place in the spatial index's list
+  uint64_t poseKey = 0;                           // transform chain the pose was taken from
   uint64_t serial = 0;
+  int layer = 0;
+  int pairs = 0;                                  // trigger and touching pairs it is in (ContactEvents keeps it)
+  int childIndex = -1;                            // index in the body's compound (solid children)
+  bool inWorld = false;                           // `object` added to the world, or a compound child
   bool character = false;
-  int shapeType = 0;  // ShapeTypeOf the collider
+  bool trigger = false;
+  bool onBodyObject = false;                      // attached, on the body's own object
+  bool built = false;                             // `shape` built from `key`
+  bool attached = false;                          // placed (static, in a body, or left out) for `body`
+  bool badPoseReported = false;
   ShapeKey key;
+  btTransform localToBody = btTransform::getIdentity();  // attached: pose in the body's frame
+  // Read when it is placed, built or queried.
+  Ref<Collider> ref;
   ShapeDesc desc;
   std::unique_ptr<btCollisionShape> shape;       // null when the shape is unusable
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
   std::vector<btVector3> meshVertices;
   std::vector<int> meshIndices;
-  BodyState* body = nullptr;                      // the body it moves with, if any
-  int childIndex = -1;                            // index in the body's compound (solid children)
-  std::unique_ptr<btCollisionObject> object;      // own object (static, attached trigger, character)
-  Entry entry;
-  bool inWorld = false;                           // `object` added to the world, or a compound child
-  uint64_t poseKey = 0;                           // transform chain the pose was taken from
-  bool built = false;                             // `shape` built from `key`
-  bool attached = false;                          // placed (static, in a body, or left out) for `body`
-  btTransform localToBody = btTransform::getIdentity();  // attached: pose in the body's frame
-  bool onBodyObject = false;                      // attached, on the body's own object
-  bool badPoseReported = false;
-  int layer = 0;
-  bool trigger = false;
   // Place in the query grid (static colliders only).
   bool inGrid = false;
   int gridX0 = -1, gridZ0 = 0, gridX1 = 0, gridZ1 = 0;
   uint32_t queryMark = 0;  // the last query that looked at it
-  int pairs = 0;           // trigger and touching pairs it is in (ContactEvents keeps it)
-  int bodyTriggerSlot = -1;  // a trigger moving with a body: its place in the spatial index's list
 };
 
 struct BodyState {
+  // What the step's walks read of every body comes first, in the fewest cache lines (as for the
+  // colliders' records).
   Rigidbody* rb = nullptr;
-  Ref<Rigidbody> ref;
-  uint64_t serial = 0;
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCollisionShape> shape;        // compound, or empty when no solid child
-  std::vector<ColliderState*> children;           // compound child i
-  std::vector<ColliderState*> triggers;
-  std::vector<ColliderState*> members;            // every collider placed for it (also one it refused), by serial
-  int nestedMembers = 0;                          // children and triggers not on the body's own object
-  Entry entry;
-  bool structureDirty = true;
+  std::unique_ptr<VehicleState> vehicle;
   bool inWorld = false;
-  Vec3 com;                                       // centre of mass in the object's frame
+  bool kinematic = false;                         // applied setting, as the ones below
+  bool structureDirty = true;
+  bool useGravity = true;
+  int nestedMembers = 0;                          // children and triggers not on the body's own object
   uint64_t poseKey = 0;
-  // Applied settings.
   float mass = 1, drag = -1, angularDrag = -1;
-  bool useGravity = true, kinematic = false;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
   int layer = 0;
+  Vec3 com;                                       // centre of mass in the object's frame
   // Requests for the next step.
-  Vec3 force, torque;                             // newtons / newton metres, over the next step
   std::optional<Vec3> movePosition;
   std::optional<Quat> moveRotation;
   Vec3 kinematicVelocity, kinematicAngular;       // kinematic: movement over the last step
   Vec3 velocityBeforeStep;
+  Vec3 force, torque;                             // newtons / newton metres, over the next step
+  std::vector<ColliderState*> children;           // compound child i
+  std::vector<ColliderState*> triggers;
+  // Read when it is built, placed, paired or queried.
+  Ref<Rigidbody> ref;
+  uint64_t serial = 0;
+  std::unique_ptr<btCollisionShape> shape;        // compound, or empty when no solid child
+  std::vector<ColliderState*> members;            // every collider placed for it (also one it refused), by serial
+  Entry entry;
   btTransform lastGood = btTransform::getIdentity();
-  std::unique_ptr<VehicleState> vehicle;
   bool vehicleDirty = false;
   // The character mover's last answer to whether the body is on the mover's object or below it
   // (a soldier's ragdoll bones, looked at by each of its sweeps), good while no parent changed.
