@@ -91,33 +91,36 @@ struct ColliderState {
 };
 
 struct BodyState {
+  // What the step's walks read of every body comes first, in the fewest cache lines (as for the
+  // colliders' records).
   Rigidbody* rb = nullptr;
-  Ref<Rigidbody> ref;
-  uint64_t serial = 0;
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCollisionShape> shape;        // compound, or empty when no solid child
-  std::vector<ColliderState*> children;           // compound child i
-  std::vector<ColliderState*> triggers;
-  std::vector<ColliderState*> members;            // every collider placed for it (also one it refused), by serial
-  int nestedMembers = 0;                          // children and triggers not on the body's own object
-  Entry entry;
-  bool structureDirty = true;
+  std::unique_ptr<VehicleState> vehicle;
   bool inWorld = false;
-  Vec3 com;                                       // centre of mass in the object's frame
+  bool kinematic = false;                         // applied setting, as the ones below
+  bool structureDirty = true;
+  bool useGravity = true;
+  int nestedMembers = 0;                          // children and triggers not on the body's own object
   uint64_t poseKey = 0;
-  // Applied settings.
   float mass = 1, drag = -1, angularDrag = -1;
-  bool useGravity = true, kinematic = false;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
   int layer = 0;
+  Vec3 com;                                       // centre of mass in the object's frame
   // Requests for the next step.
-  Vec3 force, torque;                             // newtons / newton metres, over the next step
   std::optional<Vec3> movePosition;
   std::optional<Quat> moveRotation;
   Vec3 kinematicVelocity, kinematicAngular;       // kinematic: movement over the last step
   Vec3 velocityBeforeStep;
+  Vec3 force, torque;                             // newtons / newton metres, over the next step
+  std::vector<ColliderState*> children;           // compound child i
+  std::vector<ColliderState*> triggers;
+  // Read when it is built, placed, paired or queried.
+  Ref<Rigidbody> ref;
+  uint64_t serial = 0;
+  std::unique_ptr<btCollisionShape> shape;        // compound, or empty when no solid child
+  std::vector<ColliderState*> members;            // every collider placed for it (also one it refused), by serial
+  Entry entry;
   btTransform lastGood = btTransform::getIdentity();
-  std::unique_ptr<VehicleState> vehicle;
   bool vehicleDirty = false;
   // The character mover's last answer to whether the body is on the mover's object or below it
   // (a soldier's ragdoll bones, looked at by each of its sweeps), good while no parent changed.
