@@ -28,10 +28,7 @@ struct CharacterMover {
   /// What could block the move, gathered once from our indexes for the whole reach of the move
   /// (`reachLo..reachHi`) with the boxes the indexes hold: the overlap test and every sweep of the
   /// move look through these few instead of walking the indexes or Bullet's broadphase again.
-  struct Nearby {
-    const btCollisionObject* object;
-    btVector3 lo, hi;
-  };
+  using Nearby = PhysicsWorld::BoxedObject;
   std::vector<Nearby>& nearby;
   bool haveNearby = false;
   struct SweepCallback;
@@ -230,7 +227,10 @@ struct CharacterMover {
     for (float side : {-1.0f, 1.0f}) {
       btVector3 origin = h.point + btVector3(0, 0.05f, 0) + towardsAxis * (0.02f * side);
       std::vector<PhysicsWorld::RayHitRaw> hits;
-      world.SurfaceRay(origin, 0.1f, [this](const ColliderState& c) { return Blocks(c); }, hits);
+      const btVector3 end = origin - btVector3(0, 0.1f, 0);
+      const bool gathered = haveNearby && Inside(end, origin);
+      world.SurfaceRay(origin, 0.1f, [this](const ColliderState& c) { return Blocks(c); }, gathered ? &nearby : nullptr,
+                       hits);
       if (!hits.empty() && hits.front().normal.y > best.y()) best = ToBt(hits.front().normal);
     }
     return best;
@@ -370,8 +370,12 @@ struct CharacterMover {
 };
 
 void PhysicsWorld::SurfaceRay(const btVector3& origin, float length, const std::function<bool(const ColliderState&)>& filter,
-                              std::vector<RayHitRaw>& hits) {
-  RayQueryFiltered(FromBt(origin), Vec3::Down(), length, filter, hits);
+                              const std::vector<BoxedObject>* among, std::vector<RayHitRaw>& hits) {
+  if (among) {
+    RayQueryFilteredAmong(FromBt(origin), Vec3::Down(), length, filter, *among, hits);
+  } else {
+    RayQueryFiltered(FromBt(origin), Vec3::Down(), length, filter, hits);
+  }
 }
 
 int PhysicsWorld::MoveCharacter(CharacterController& cc, Vec3 motion) {

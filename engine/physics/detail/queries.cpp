@@ -127,6 +127,21 @@ void PhysicsWorld::RayQueryFiltered(Vec3 origin, Vec3 dir, float length,
   if (cb.best.collider) hits.push_back({cb.best.collider, cb.best.distance, cb.best.point, cb.best.normal});
 }
 
+void PhysicsWorld::RayQueryFilteredAmong(Vec3 origin, Vec3 dir, float length,
+                                         const std::function<bool(const ColliderState&)>& filter,
+                                         const std::vector<BoxedObject>& among, std::vector<RayHitRaw>& hits) {
+  RayCollector cb(*this, ToBt(origin), ToBt(dir), length);
+  cb.bestT = length;
+  cb.filter.extra = filter;
+  // The spatial index's test for each candidate; the nearest hit (the lower serial on a tie) does
+  // not depend on the order.
+  const btVector3 from = ToBt(origin), inv = InverseDirection(ToBt(dir));
+  for (const BoxedObject& b : among) {
+    if (EnterBox(b.lo, b.hi, from, inv, cb.bestT) >= 0) cb.process(b.object);
+  }
+  if (cb.best.collider) hits.push_back({cb.best.collider, cb.best.distance, cb.best.point, cb.best.normal});
+}
+
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDistance, LayerMask mask,
                                                 bool triggers) {
   if (!CheckQuery("Raycast", origin, dir, maxDistance)) return std::nullopt;

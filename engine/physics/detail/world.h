@@ -158,8 +158,18 @@ class PhysicsWorld : public System {
                 const BodyState* skipBody, std::vector<RayHitRaw>& hits);
   void RayQueryFiltered(Vec3 origin, Vec3 dir, float length, const std::function<bool(const ColliderState&)>& filter,
                         std::vector<RayHitRaw>& hits);
+  /// A collision object with the box the spatial index holds for it.
+  struct BoxedObject {
+    const btCollisionObject* object;
+    btVector3 lo, hi;
+  };
+  /// RayQueryFiltered over `among` instead of the spatial index: the same nearest hit when `among`
+  /// holds every object whose box the ray reaches.
+  void RayQueryFilteredAmong(Vec3 origin, Vec3 dir, float length, const std::function<bool(const ColliderState&)>& filter,
+                             const std::vector<BoxedObject>& among, std::vector<RayHitRaw>& hits);
+  /// A short ray straight down for the character mover; over `among` when it is given.
   void SurfaceRay(const btVector3& origin, float length, const std::function<bool(const ColliderState&)>& filter,
-                  std::vector<RayHitRaw>& hits);
+                  const std::vector<BoxedObject>* among, std::vector<RayHitRaw>& hits);
   float QueryLength(Vec3 origin, float maxDistance) const;
   /// After a simulation step: the leaves of the bodies it moved follow them.
   void BodiesMoved();
