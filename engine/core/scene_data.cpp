@@ -300,10 +300,10 @@ void ReadFields(const std::vector<FieldInfo>& fields, const std::string& typeNam
   const json& v = Json(value);
   std::string base = ctx.field;
   for (auto it = v.begin(); it != v.end(); ++it) {
-    ctx.field = base + "." + it.key();
+    ctx.field.assign(base).append(1, '.').append(it.key());  // in place: no new text per field
     const FieldInfo* field = nullptr;
-    for (const auto& f : fields) {
-      if (f.name == it.key()) field = &f;
+    for (auto f = fields.rbegin(); f != fields.rend() && !field; ++f) {
+      if (f->name == it.key()) field = &*f;  // the last one of a name, as the record declares them
     }
     if (!field) {
       ctx.Error("unknown field of the " + typeName);

@@ -363,7 +363,7 @@ struct FieldCodec<std::vector<T>> {
     out.resize(v.Size());
     std::string base = ctx.field;
     for (std::size_t i = 0; i < v.Size(); ++i) {
-      ctx.field = base + "[" + std::to_string(i) + "]";
+      ctx.field.assign(base).append(1, '[').append(std::to_string(i)).append(1, ']');
       try {
         FieldCodec<T>::Read(v[i], out[i], ctx);
       } catch (const std::exception& e) {

@@ -63,7 +63,7 @@ void ReadMaterial(const SceneValue& value, Material& out, LoadContext& ctx) {
   for (auto it = v.begin(); it != v.end(); ++it) {
     const std::string& k = it.key();
     const json& val = it.value();
-    ctx.field = base + "." + k;
+    ctx.field.assign(base).append(1, '.').append(k);  // in place: no new text per key
     try {
       if (k == "name") {
         FieldCodec<std::string>::Read(val, out.name, ctx);
