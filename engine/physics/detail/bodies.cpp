@@ -3,6 +3,7 @@
 // shape, a trigger that follows its body, or a character capsule); bodies are rebuilt when their
 // set of colliders changes, and their settings (mass, gravity, constraints, kinematic) applied.
 #include "engine/physics/detail/world.h"
+#include "engine/physics/detail/walk_ahead.h"
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
@@ -297,7 +298,14 @@ void PhysicsWorld::SyncAll() {
   // step), the colliders whose transforms moved, posed once the sync has placed what changed.
   moved_.clear();
   uint64_t key = 0;
+  // Fetched ahead: each record, then its collider, then the collider's object and transform.
+  WalkAhead records(colliders_.begin(), colliders_.end(), 12);
+  WalkAhead components(colliders_.begin(), colliders_.end(), 6);
+  WalkAhead objects(colliders_.begin(), colliders_.end(), 3);
   for (auto& s : colliders_) {
+    if (const ColliderState* r = records.Next()) Prefetch(r, 192);
+    if (const ColliderState* r = components.Next()) Prefetch(r->collider, 128);
+    if (const ColliderState* r = objects.Next()) Prefetch(&r->collider->transform(), 128);
     if (!(KeyOf(*s->collider) == s->key)) toPlace_.push_back(s.get());
     if (s->character && s->inWorld) {
       bool detect = static_cast<CharacterController*>(s->collider)->detectCollisions;

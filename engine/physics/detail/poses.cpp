@@ -2,6 +2,7 @@
 // in before a step (teleports, kinematic targets), and what the simulation moved comes out after it.
 // A transform chain's versions hashed together say whether anything on it moved.
 #include "engine/physics/detail/world.h"
+#include "engine/physics/detail/walk_ahead.h"
 
 #include "engine/platform/log.h"
 
@@ -84,7 +85,32 @@ void PhysicsWorld::SyncPoses(float step) {
 }
 
 void PhysicsWorld::SyncBodyPoses(float step) {
+  // Fetched ahead: each record; then its component, Bullet body and lists; then its transform and
+  // its triggers' records; then what those point at.
+  WalkAhead records(bodies_.begin(), bodies_.end(), 12);
+  WalkAhead parts(bodies_.begin(), bodies_.end(), 6);
+  WalkAhead triggers(bodies_.begin(), bodies_.end(), 3);
+  WalkAhead triggerParts(bodies_.begin(), bodies_.end(), 1);
   for (auto& bp : bodies_) {
+    if (const BodyState* r = records.Next()) Prefetch(r, 256);
+    if (const BodyState* r = parts.Next()) {
+      Prefetch(r->rb);
+      Prefetch(r->body.get(), 384);  // its poses, broadphase handle, tree place and revision count
+      Prefetch(r->triggers.data());
+      Prefetch(r->children.data());
+    }
+    if (const BodyState* r = triggers.Next()) {
+      Prefetch(&r->rb->transform());
+      for (const ColliderState* c : r->triggers) Prefetch(c, 256);
+      for (const ColliderState* c : r->children) Prefetch(c);
+    }
+    if (const BodyState* r = triggerParts.Next()) {
+      for (const ColliderState* c : r->triggers) {
+        Prefetch(c->object.get(), 128);  // its pose
+        Prefetch(reinterpret_cast<const char*>(c->object.get()) + 352);  // its revision count, counted up by every pose set
+        if (!c->onBodyObject) Prefetch(c->collider);
+      }
+    }
     BodyState& b = *bp;
     if (!b.inWorld) continue;
     Transform& t = b.rb->transform();
