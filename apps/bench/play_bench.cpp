@@ -1,6 +1,10 @@
 // Play-scene costs. "play/bullets_1000": the play scene with 1,000 bullets in flight, each testing
-// its path with one ray per frame; the figure is the cost of a whole frame.
+// its path with one ray per frame; the figure is the cost of a whole frame. "play/fire_bullet": the
+// cost of building one bullet from its template in the play scene, as every shot does (its wake
+// included: the physics engine learns of its body and colliders); the figure is per bullet.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "apps/bench/play_load.h"
 #include "engine/core/runtime.h"
@@ -50,5 +54,36 @@ void BM_Bullets1000(benchmark::State& state) {
   Runtime::Reset();
 }
 BENCHMARK(BM_Bullets1000)->Name("play/bullets_1000")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_FireBullet(benchmark::State& state) {
+  if (!korvath_bench::LoadPlayScene()) {
+    state.SkipWithError("the play scene does not load");
+    return;
+  }
+  auto& rt = Runtime::Get();
+  const engine::Template bullet = engine::FindLibraryTemplate(kBulletTemplate);
+  if (!bullet) {
+    state.SkipWithError("no bullet template");
+    return;
+  }
+  constexpr int kPerFrame = 100;  // bullets built between two frames, which then take them away
+  std::vector<engine::SceneObject*> fired;
+  fired.reserve(kPerFrame);
+  const engine::Quat aim = engine::Quat::Euler(0, 90, 0);
+  for (auto _ : state) {
+    fired.push_back(rt.Instantiate(bullet, engine::Vec3{0, 1.5f, static_cast<float>(fired.size()) * 0.5f}, aim));
+    if (static_cast<int>(fired.size()) == kPerFrame) {
+      state.PauseTiming();
+      for (engine::SceneObject* o : fired) rt.Destroy(o);
+      fired.clear();
+      rt.Step(kFrame);
+      state.ResumeTiming();
+    }
+  }
+  state.counters["bullet_us"] =
+      benchmark::Counter(1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  Runtime::Reset();
+}
+BENCHMARK(BM_FireBullet)->Name("play/fire_bullet")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -76,12 +76,12 @@ class Builder {
     json overlaid;
     const json* fullDef = &def;
     bool ownScope = false;
-    if (def.contains("template")) {
+    if (const auto templateIt = def.find("template"); templateIt != def.end()) {
       ctx_.objectPath = parentPath + "/" + TextOr(def, "name", "?");
       ctx_.field = "template";
       Template t;
       try {
-        FieldCodec<Template>::Read(def["template"], t, ctx_);
+        FieldCodec<Template>::Read(*templateIt, t, ctx_);
       } catch (const std::exception& e) {
         ctx_.Error(e.what());
       }
@@ -94,10 +94,11 @@ class Builder {
       }
     }
     const json& full = *fullDef;
-    const std::string name = TextOr(full, "name", "Object");
+    const auto nameIt = full.find("name");
+    const std::string name = nameIt != full.end() && nameIt->is_string() ? nameIt->get<std::string>() : "Object";
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     ctx_.objectPath = path;
-    if (full.contains("name") && !full["name"].is_string()) {
+    if (nameIt != full.end() && !nameIt->is_string()) {
       ctx_.field = "name";
       ctx_.Error("expected a text; the object is named \"" + name + "\"");
     }
@@ -123,8 +124,19 @@ class Builder {
       scopes_.push_back(std::make_unique<IdTable>(&ctx_.ids()));
       ctx_.PushScope(scopes_.back().get());
     }
+    // One pass over the keys: the components and children are built after the object's own keys.
+    const json* comps = nullptr;
+    const json* children = nullptr;
     for (auto it = full.begin(); it != full.end(); ++it) {
       const std::string& key = it.key();
+      if (key == "components") {
+        comps = &it.value();
+        continue;
+      }
+      if (key == "children") {
+        children = &it.value();
+        continue;
+      }
       ctx_.objectPath = path;
       ctx_.field = key;
       if (!ObjectKeys().count(key)) {
@@ -137,24 +149,22 @@ class Builder {
         ctx_.Error(e.what());
       }
     }
-    if (full.contains("components")) {
-      const json& comps = full["components"];
-      if (!comps.is_array()) {
+    if (comps) {
+      if (!comps->is_array()) {
         ctx_.objectPath = path;
         ctx_.field = "components";
         ctx_.Error("must be a list of components");
       } else {
-        for (std::size_t i = 0; i < comps.size(); ++i) BuildComponent(*o, comps[i], path, i);
+        for (std::size_t i = 0; i < comps->size(); ++i) BuildComponent(*o, (*comps)[i], path, i);
       }
     }
-    if (full.contains("children")) {
-      const json& children = full["children"];
-      if (!children.is_array()) {
+    if (children) {
+      if (!children->is_array()) {
         ctx_.objectPath = path;
         ctx_.field = "children";
         ctx_.Error("must be a list of objects");
       } else {
-        for (const auto& c : children) Build(c, &o->transform(), path, depth + 1);
+        for (const auto& c : *children) Build(c, &o->transform(), path, depth + 1);
       }
     }
     if (ownScope) ctx_.PopScope();
@@ -216,11 +226,12 @@ class Builder {
   void BuildComponent(SceneObject& o, const json& def, const std::string& path, std::size_t index) {
     ctx_.objectPath = path;
     ctx_.field = "components[" + std::to_string(index) + "]";
-    if (!def.is_object() || !def.contains("type") || !def["type"].is_string()) {
+    const auto typeIt = def.is_object() ? def.find("type") : def.end();
+    if (typeIt == def.end() || !typeIt->is_string()) {
       ctx_.Error("a component must be an object with a \"type\" text");
       return;
     }
-    const std::string& typeName = def["type"].get_ref<const std::string&>();
+    const std::string& typeName = typeIt->get_ref<const std::string&>();
     const TypeInfo* type = TypeInfo::Find(typeName);
     if (!type) {
       ctx_.Error("unknown component type \"" + typeName + "\"");
