@@ -319,7 +319,15 @@ void PhysicsWorld::SyncAll() {
   for (auto& w : wheels_) {
     if (!(WheelKeyOf(*w->wheel) == w->key)) bodiesPending_ = true;
   }
-  for (auto& b : bodies_) ApplyBodySettings(*b, false);
+  WalkAhead bodyRecords(bodies_.begin(), bodies_.end(), 8);
+  WalkAhead bodyComponents(bodies_.begin(), bodies_.end(), 4);
+  WalkAhead bodyObjects(bodies_.begin(), bodies_.end(), 2);
+  for (auto& b : bodies_) {
+    if (const BodyState* r = bodyRecords.Next()) Prefetch(r, 128);
+    if (const BodyState* r = bodyComponents.Next()) Prefetch(r->rb, 128);
+    if (const BodyState* r = bodyObjects.Next()) Prefetch(&r->rb->object(), 128);
+    ApplyBodySettings(*b, false);
+  }
   Sync();
   // Placing changes no transform: the keys still hold, and a collider placed again has its pose.
   for (auto [s, movedKey] : moved_) PoseCollider(*s, movedKey);
