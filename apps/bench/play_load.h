@@ -35,8 +35,9 @@ bool LoadPlayScene();
 class BulletsInFlight {
  public:
   BulletsInFlight(engine::Template bullet, int count);
-  /// Replaces every bullet that is gone or has hit something (a bullet that hit is left to the
-  /// physics engine: no longer kinematic) with a new one. Returns how many it fired.
+  /// Replaces every bullet that is gone, or whose body is no longer kinematic, with a new one.
+  /// A bullet that hits something rests on the hit point (still kinematic) until it is destroyed
+  /// 0.1 s later, and is replaced then. Returns how many it fired.
   int TopUp();
   int count() const { return static_cast<int>(bullets_.size()); }
 
