@@ -289,10 +289,10 @@ void FieldCodec<Template>::Read(const SceneValue& value, Template& out, LoadCont
   const nlohmann::json& v = Json(value);
   out = Template();
   if (v.is_null()) return;
-  if (!v.is_string() || v.get<std::string>().size() < 2 || v.get<std::string>()[0] != '@') {
+  if (!v.is_string() || v.get_ref<const std::string&>().size() < 2 || v.get_ref<const std::string&>()[0] != '@') {
     detail::TypeMismatch(v, "a template \"@name\" or null");
   }
-  out = ctx.FindTemplate(v.get<std::string>().substr(1));
+  out = ctx.FindTemplate(v.get_ref<const std::string&>().substr(1));
 }
 
 void ReadFields(const std::vector<FieldInfo>& fields, const std::string& typeName, void* owner,
