@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <map>
+#include <unordered_map>
 
 #include "engine/core/scene_json.h"
 #include "engine/core/scene_object.h"
@@ -101,8 +102,9 @@ void LoadContext::ResolveDeferred() {
 
 namespace {
 
-std::map<std::string, Template>& Library() {
-  static std::map<std::string, Template> library;
+// Looked up by name for every template field of every copy, never walked: a hash table.
+std::unordered_map<std::string, Template>& Library() {
+  static std::unordered_map<std::string, Template> library;
   return library;
 }
 
