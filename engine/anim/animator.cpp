@@ -442,7 +442,7 @@ void Animator::Step(float frameTime) {
     velocity_ = deltaPosition_ / frameTime;
     angularVelocity_ = Vec3(0, yaw / frameTime, 0);
   }
-  bool handled = !moveOperation.empty() && anim_detail::SendToObject(object(), moveOperation, {});
+  bool handled = !moveOperation.empty() && anim_detail::SendToObject(object(), moveOperation, {}, &moveReceivers_);
   if (!self || generation_ != gen) return;
   if (!handled && applyRootMotion && (deltaPosition_.SqrLength() > 0 || yaw != 0)) {
     tr.SetPosition(tr.position() + deltaPosition_);

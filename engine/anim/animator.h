@@ -244,6 +244,7 @@ class Animator : public Component {
   std::array<float, 5> lookAt_{0, 0, 1, 0, 0.5f};
   mutable ReportedKeys reported_;  // faults of this controller already logged
   anim_detail::CurveWriter curves_;
+  anim_detail::OpReceivers moveReceivers_;  // who handles moveOperation, for the step's root motion
 };
 
 }  // namespace engine

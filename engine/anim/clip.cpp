@@ -354,7 +354,7 @@ long long EventPassesUpTo(double t, double eventSeconds, double length, bool rep
   return static_cast<long long>(std::floor(u / length)) + 1;
 }
 
-bool SendToObject(SceneObject& object, const std::string& function, const OpArg& arg) {
+bool SendToObject(SceneObject& object, const std::string& function, const OpArg& arg, OpReceivers* known) {
   // Handles to the receivers first: an operation may add or remove components. An animator sends
   // its root motion every frame, mostly to one component: a few handles are kept without a heap
   // allocation.
@@ -362,11 +362,30 @@ bool SendToObject(SceneObject& object, const std::string& function, const OpArg&
   Ref<Component> first[kInline];
   std::vector<Ref<Component>> more;
   std::size_t count = 0;
-  for (const auto& c : object.components()) {
-    if (!c->alive() || !c->Type().FindOp(function)) continue;
-    if (count < kInline) first[count] = Ref<Component>(c.get());
-    else more.emplace_back(c.get());
+  auto receive = [&](Component* c) {
+    if (count < kInline) first[count] = Ref<Component>(c);
+    else more.emplace_back(c);
     ++count;
+  };
+  const auto& components = object.components();
+  if (known && known->object == &object && known->version == object.componentsVersion() && known->function == function) {
+    // The same components as when looked at: a component's type, and so its operations, never change.
+    for (std::size_t i : known->receivers) {
+      if (components[i]->alive()) receive(components[i].get());
+    }
+  } else {
+    if (known) {
+      known->function = function;
+      known->object = &object;
+      known->version = object.componentsVersion();
+      known->receivers.clear();
+    }
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      Component* c = components[i].get();
+      const bool has = c->Type().FindOp(function) != nullptr;
+      if (known && has) known->receivers.push_back(i);
+      if (c->alive() && has) receive(c);
+    }
   }
   if (count == 0) return false;
   auto send = [&](const Ref<Component>& r) {

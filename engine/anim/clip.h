@@ -26,6 +26,7 @@
 // - bones: skeleton poses, {"LeftUpLeg": {"rx": [[0, -25], [0.5, 25], [1, -25]], "py": [...]}}:
 //   per bone, "rx|ry|rz" are Euler degrees on top of the bone's rest frame and "px|py|pz" metres
 //   added to its rest offset, keyed [seconds, value] and eased between keys (engine/anim/skeleton.h).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -115,9 +116,19 @@ namespace anim_detail {
 /// that lands exactly on a frame boundary fire in that frame, never in two.
 long long EventPassesUpTo(double t, double eventSeconds, double length, bool repeats);
 
+/// Which components of an object have an operation, remembered with the version of the object's
+/// component list: while the list is the same, no component's type needs a look again.
+struct OpReceivers {
+  std::string function;
+  const SceneObject* object = nullptr;  // null: nothing remembered yet
+  uint64_t version = 0;                 // the object's componentsVersion() when looked at
+  std::vector<std::size_t> receivers;   // indices in components() of those with the operation
+};
+
 /// Calls `function` with `arg` on every enabled component of `object` that has the operation.
-/// Returns false when none has it.
-bool SendToObject(SceneObject& object, const std::string& function, const OpArg& arg);
+/// Returns false when none has it. With `known`, whose components have it is taken from there
+/// while the object's component list is unchanged (an animator's root motion, every frame).
+bool SendToObject(SceneObject& object, const std::string& function, const OpArg& arg, OpReceivers* known = nullptr);
 
 /// Accumulates curve values of several weighted clips and writes each property once.
 class CurveWriter {

@@ -1,6 +1,8 @@
 #include "engine/core/scene_builder.h"
 
-#include <set>
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "engine/core/runtime.h"
 #include "engine/core/runtime_internal.h"
@@ -12,10 +14,11 @@ namespace {
 
 using json = nlohmann::json;
 
-const std::set<std::string>& ObjectKeys() {
-  static const std::set<std::string> keys{"name",     "id",    "tag",        "layer",    "active",   "position",
-                                          "rotation", "scale", "components", "children", "template", "comment"};
-  return keys;
+// Keys are compared as views: a view compares the lengths first, a text compares the characters.
+bool IsObjectKey(std::string_view key) {
+  static constexpr std::string_view kKeys[] = {"name",     "id",    "tag",        "layer",    "active",   "position",
+                                               "rotation", "scale", "components", "children", "template", "comment"};
+  return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
 }
 
 /// The text under `key`, or `fallback` when it is missing or not a text.
@@ -128,7 +131,7 @@ class Builder {
     const json* comps = nullptr;
     const json* children = nullptr;
     for (auto it = full.begin(); it != full.end(); ++it) {
-      const std::string& key = it.key();
+      const std::string_view key = it.key();
       if (key == "components") {
         comps = &it.value();
         continue;
@@ -139,7 +142,7 @@ class Builder {
       }
       ctx_.objectPath = path;
       ctx_.field = key;
-      if (!ObjectKeys().count(key)) {
+      if (!IsObjectKey(key)) {
         ctx_.Error("unknown object key");
         continue;
       }
@@ -187,7 +190,7 @@ class Builder {
   }
 
  private:
-  void ReadObjectKey(SceneObject& o, const std::string& key, const json& v) {
+  void ReadObjectKey(SceneObject& o, std::string_view key, const json& v) {
     if (key == "name" || key == "components" || key == "children" || key == "template" || key == "comment") return;
     if (key == "id") {
       std::string id;
@@ -243,7 +246,7 @@ class Builder {
     }
     Component* c = o.AddComponent(*type);
     for (auto it = def.begin(); it != def.end(); ++it) {
-      const std::string& key = it.key();
+      const std::string_view key = it.key();
       ctx_.objectPath = path;
       ctx_.field.assign(typeName).append(1, '.').append(key);  // in place: no new text per field
       if (key == "type" || key == "comment") continue;

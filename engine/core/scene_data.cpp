@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <map>
+#include <unordered_map>
 
 #include "engine/core/scene_json.h"
 #include "engine/core/scene_object.h"
@@ -101,8 +102,9 @@ void LoadContext::ResolveDeferred() {
 
 namespace {
 
-std::map<std::string, Template>& Library() {
-  static std::map<std::string, Template> library;
+// Looked up by name for every template field of every copy, never walked: a hash table.
+std::unordered_map<std::string, Template>& Library() {
+  static std::unordered_map<std::string, Template> library;
   return library;
 }
 
@@ -289,10 +291,10 @@ void FieldCodec<Template>::Read(const SceneValue& value, Template& out, LoadCont
   const nlohmann::json& v = Json(value);
   out = Template();
   if (v.is_null()) return;
-  if (!v.is_string() || v.get<std::string>().size() < 2 || v.get<std::string>()[0] != '@') {
+  if (!v.is_string() || v.get_ref<const std::string&>().size() < 2 || v.get_ref<const std::string&>()[0] != '@') {
     detail::TypeMismatch(v, "a template \"@name\" or null");
   }
-  out = ctx.FindTemplate(v.get<std::string>().substr(1));
+  out = ctx.FindTemplate(v.get_ref<const std::string&>().substr(1));
 }
 
 void ReadFields(const std::vector<FieldInfo>& fields, const std::string& typeName, void* owner,

@@ -51,6 +51,9 @@ class SceneObject : public Object {
     return static_cast<T*>(AddComponent(T::StaticType()));
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  /// Grows whenever a component joins or leaves components(), so that a list of who handles what
+  /// can tell when to look again.
+  uint64_t componentsVersion() const { return componentsVersion_; }
 
   template <class T>
   T* GetComponent() const {
@@ -123,6 +126,7 @@ class SceneObject : public Object {
   bool componentsDestroyed_ = false;  // lost a component since the runtime's last sweep
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  uint64_t componentsVersion_ = 0;
 };
 
 }  // namespace engine

@@ -38,12 +38,13 @@ namespace {
 template <class F>
 void EachEntry(const json& v, const std::string& key, LoadContext& ctx, F&& fn) {
   std::string base = ctx.field;
-  ctx.field = base + "." + key;
+  ctx.field.append(1, '.').append(key);
   if (!v.is_object()) {
     ctx.Error("must be an object {property: value}");
   } else {
     for (auto it = v.begin(); it != v.end(); ++it) {
-      ctx.field = base + "." + key + "." + it.key();
+      // In place: no new text per entry.
+      ctx.field.assign(base).append(1, '.').append(key).append(1, '.').append(it.key());
       try {
         fn(it.key(), it.value());
       } catch (const std::exception& e) {

@@ -20,7 +20,10 @@ void StateSounds::Start() {
 }
 
 void StateSounds::LateUpdate() {
-  engine::Animator* animator = GetComponent<engine::Animator>();
+  // The object's first live Animator: while the one found last lives it is still the first (an
+  // animator added since comes after it), so the object's components are searched only without one.
+  if (!animator_) animator_ = engine::Ref<engine::Animator>(GetComponent<engine::Animator>());
+  engine::Animator* animator = animator_.get();
   engine::AudioSource* source = audioSource.get();
   if (!animator || !source) return;
   const int layers = animator->layerCount();

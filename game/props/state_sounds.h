@@ -12,6 +12,7 @@
 #include "engine/core/runtime.h"
 
 namespace engine {
+class Animator;
 class AudioSource;
 }
 
@@ -35,6 +36,7 @@ class StateSounds : public engine::Component {
 
  private:
   std::vector<std::string> current_;  // by layer, the state seen last frame
+  engine::Ref<engine::Animator> animator_;
 };
 
 }  // namespace Korvath

@@ -350,6 +350,23 @@ TEST_F(AnimatorTest, MoveOperationOrDisabledRootMotionLeavesTheTransformAlone) {
   EXPECT_NEAR(a->deltaPosition().z, 0.2f, 1e-5f);
 }
 
+TEST_F(AnimatorTest, AMoveOperationAddedOrDestroyedLaterTakesOverOrHandsBackTheRootMotion) {
+  Animator* a = Hero(kMover);
+  a->SetFloat("Forward", 1);
+  Frames(5, 0.1f);  // 2 m/s: the animator moves the object 1 m itself
+  const Vec3 before = Find("Hero")->transform().position();
+  EXPECT_NEAR(before.z, 1.0f, 1e-4f);
+
+  auto* mover = Find("Hero")->AddComponent<AnimProbeMover>();
+  Frames(5, 0.1f);
+  EXPECT_EQ(Find("Hero")->transform().position(), before);
+  EXPECT_EQ(mover->deltas.size(), 5u);
+
+  rt().DestroyNow(mover);
+  Frames(5, 0.1f);
+  EXPECT_NEAR(Find("Hero")->transform().position().z, before.z + 1.0f, 1e-4f);
+}
+
 TEST_F(AnimatorTest, CrossFadeBlendsTheVelocitiesOfBothStates) {
   Animator* a = Hero(R"({"parameters": [{"name": "Go", "type": "trigger"}],
     "layers": [{"states": [
