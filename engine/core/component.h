@@ -56,10 +56,10 @@ class Component : public Object {
   virtual void Update() { missingHooks_ |= kUpdateHook; }
   virtual void LateUpdate() { missingHooks_ |= kLateUpdateHook; }
   virtual void FixedUpdate() { missingHooks_ |= kFixedUpdateHook; }
-  virtual void OnTriggerEnter(Collider&) {}
-  virtual void OnTriggerStay(Collider&) {}
-  virtual void OnTriggerExit(Collider&) {}
-  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnTriggerEnter(Collider&) { missingHooks_ |= kTriggerEnterHook; }
+  virtual void OnTriggerStay(Collider&) { missingHooks_ |= kTriggerStayHook; }
+  virtual void OnTriggerExit(Collider&) { missingHooks_ |= kTriggerExitHook; }
+  virtual void OnCollisionEnter(const Collision&) { missingHooks_ |= kCollisionEnterHook; }
   virtual void OnAnimatorIK(int /*layer*/) {}
   virtual void OnDestroy() {}
 
@@ -81,7 +81,17 @@ class Component : public Object {
   /// or the call failed.
   bool CallOperation(const std::string& op, const OpArg& arg = {});
 
-  enum HookBits : uint8_t { kUpdateHook = 1, kLateUpdateHook = 2, kFixedUpdateHook = 4 };
+  enum HookBits : uint8_t {
+    kUpdateHook = 1,
+    kLateUpdateHook = 2,
+    kFixedUpdateHook = 4,
+    kTriggerEnterHook = 8,
+    kTriggerStayHook = 16,
+    kTriggerExitHook = 32,
+    kCollisionEnterHook = 64
+  };
+  /// The hook was found not overridden (its default ran once): calling it again does nothing.
+  bool HookMissing(HookBits hook) const { return missingHooks_ & hook; }
 
  private:
   friend class Runtime;

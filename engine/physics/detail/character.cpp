@@ -107,16 +107,19 @@ struct CharacterMover {
     return lo.x() >= reachLo.x() && lo.y() >= reachLo.y() && lo.z() >= reachLo.z() && hi.x() <= reachHi.x() &&
            hi.y() <= reachHi.y() && hi.z() <= reachHi.z();
   }
-  // Metres gathered around the reach of a move: more than Bullet's broadphase boxes reach past our
-  // indexes' (its contact threshold, and a moving object's leaf margin twice over).
-  static constexpr btScalar kReachMargin = 0.5f;
+  // Metres: far more than the distance at which Bullet's sweep reports a touch.
+  static constexpr btScalar kTouchReach = 0.05f;
+  // Metres gathered around the reach of a move: what a sweep could touch, and the short rays below
+  // a contact (SurfaceNormal).
+  static constexpr btScalar kReachMargin = 0.1f;
 
   /// Bullet's convex sweep from a to b over the gathered objects instead of its broadphase: the
   /// objects whose broadphase leaf the sweep reaches (Bullet's own test, on the leaves Bullet
-  /// holds) and that may block are the ones Bullet's sweep would test. With one of them (a soldier
-  /// standing on the ground) the sweep against it is Bullet's whole answer. False when the sweep
-  /// reaches past what was gathered, or when several could block: which of two hits at the same
-  /// distance wins depends on the order Bullet's broadphase walks them in, so Bullet sweeps.
+  /// holds), that may block and whose shape comes near the sweep are the ones Bullet's sweep could
+  /// find. With one of them (a soldier standing on the ground) the sweep against it is Bullet's
+  /// whole answer. False when the sweep reaches past what was gathered, or when several could
+  /// block: which of two hits at the same distance wins depends on the order Bullet's broadphase
+  /// walks them in, so Bullet sweeps.
   bool SweepNearby(const btTransform& a, const btTransform& b, SweepCallback& cb) const {
     if (!haveNearby) return false;
     btVector3 aLo, aHi, bLo, bHi;
@@ -124,8 +127,9 @@ struct CharacterMover {
     shape->getAabb(b, bLo, bHi);
     aLo.setMin(bLo);
     aHi.setMax(bHi);
-    const btVector3 margin(kReachMargin, kReachMargin, kReachMargin);
-    if (!Inside(aLo - margin, aHi + margin)) return false;
+    const btVector3 clear(kTouchReach, kTouchReach, kTouchReach);
+    const btVector3 sweptLo = aLo - clear, sweptHi = aHi + clear;
+    if (!Inside(sweptLo, sweptHi)) return false;
     // The cast shape's box and the ray as btCollisionWorld::convexSweepTest hands them to the broadphase.
     btVector3 castLo, castHi;
     {
@@ -146,8 +150,11 @@ struct CharacterMover {
       signs[i] = inverse[i] < 0;
     }
     const btScalar lambdaMax = rayDir.dot(unit);
+    // An object whose box stays clear of the swept box cannot be hit, whatever Bullet's broadphase
+    // holds for it: passed over without reading its memory.
     btCollisionObject* only = nullptr;
     for (const Nearby& n : nearby) {
+      if (!BoxesOverlap(sweptLo, sweptHi, n.lo, n.hi)) continue;
       auto* proxy = static_cast<btDbvtProxy*>(const_cast<btCollisionObject*>(n.object)->getBroadphaseHandle());
       if (!proxy || !proxy->leaf) continue;
       const btVector3 bounds[2] = {proxy->leaf->volume.Mins() - castHi, proxy->leaf->volume.Maxs() - castLo};

@@ -159,8 +159,8 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher,
   DeliverEvents(events);
 }
 
-void ContactEvents::Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>& bodyObj,
-                           const std::function<void(Component&)>& fn) {
+void ContactEvents::Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>& bodyObj, Component::HookBits hook,
+                            const std::function<void(Component&)>& fn) {
   for (const Ref<SceneObject>* target : {&obj, &bodyObj}) {
     SceneObject* o = target->get();
     if (!o || !o->activeInHierarchy()) continue;
@@ -169,7 +169,7 @@ void ContactEvents::Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>&
     const std::size_t n = comps.size();
     for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
       Component* c = comps[i].get();
-      if (!c->alive()) continue;
+      if (!c->alive() || c->HookMissing(hook)) continue;
       RuntimeInternal::Guard(c, [&] { fn(*c); });
     }
   }
@@ -181,23 +181,24 @@ void ContactEvents::DeliverEvents(std::vector<Event>& events) {
   for (Event& e : events) {
     switch (e.kind) {
       case EventKind::TriggerExit:
-        if (e.told & 1) Deliver(e.objA, e.bodyObjA, [&](Component& c) { c.OnTriggerExit(*e.b); });
-        if (e.told & 2) Deliver(e.objB, e.bodyObjB, [&](Component& c) { c.OnTriggerExit(*e.a); });
+        if (e.told & 1) Deliver(e.objA, e.bodyObjA, Component::kTriggerExitHook, [&](Component& c) { c.OnTriggerExit(*e.b); });
+        if (e.told & 2) Deliver(e.objB, e.bodyObjB, Component::kTriggerExitHook, [&](Component& c) { c.OnTriggerExit(*e.a); });
         break;
       case EventKind::TriggerEnter:
       case EventKind::TriggerStay: {
         bool enter = e.kind == EventKind::TriggerEnter;
+        const Component::HookBits hook = enter ? Component::kTriggerEnterHook : Component::kTriggerStayHook;
         TriggerPair* pair = FindTriggerPair(e.key);
         if (!pair) break;  // one side left the world meanwhile
         pair->told |= 1;
-        Deliver(e.objA, e.bodyObjA, [&](Component& c) {
+        Deliver(e.objA, e.bodyObjA, hook, [&](Component& c) {
           if (enter) c.OnTriggerEnter(*e.b);
           else c.OnTriggerStay(*e.b);
         });
         pair = FindTriggerPair(e.key);
         if (!pair) break;
         pair->told |= 2;
-        Deliver(e.objB, e.bodyObjB, [&](Component& c) {
+        Deliver(e.objB, e.bodyObjB, hook, [&](Component& c) {
           if (enter) c.OnTriggerEnter(*e.a);
           else c.OnTriggerStay(*e.a);
         });
@@ -220,8 +221,8 @@ void ContactEvents::DeliverEvents(std::vector<Event>& events) {
           forB.contacts.push_back(cp);
         }
         forB.relativeVelocity = e.velocityB - e.velocityA;
-        Deliver(e.objA, e.bodyObjA, [&](Component& c) { c.OnCollisionEnter(forA); });
-        Deliver(e.objB, e.bodyObjB, [&](Component& c) { c.OnCollisionEnter(forB); });
+        Deliver(e.objA, e.bodyObjA, Component::kCollisionEnterHook, [&](Component& c) { c.OnCollisionEnter(forA); });
+        Deliver(e.objB, e.bodyObjB, Component::kCollisionEnterHook, [&](Component& c) { c.OnCollisionEnter(forB); });
         break;
       }
     }
@@ -236,8 +237,8 @@ void ContactEvents::DrainPendingExits() {
     auto batch = std::move(pendingExits_);
     pendingExits_.clear();
     for (PendingExit& e : batch) {
-      if (e.told & 1) Deliver(e.objA, e.bodyObjA, [&](Component& c) { c.OnTriggerExit(*e.b); });
-      if (e.told & 2) Deliver(e.objB, e.bodyObjB, [&](Component& c) { c.OnTriggerExit(*e.a); });
+      if (e.told & 1) Deliver(e.objA, e.bodyObjA, Component::kTriggerExitHook, [&](Component& c) { c.OnTriggerExit(*e.b); });
+      if (e.told & 2) Deliver(e.objB, e.bodyObjB, Component::kTriggerExitHook, [&](Component& c) { c.OnTriggerExit(*e.a); });
     }
   }
   delivering_ = false;

@@ -80,7 +80,9 @@ class ContactEvents {
   };
 
   void DeliverEvents(std::vector<Event>& events);
-  void Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>& bodyObj, const std::function<void(Component&)>& fn);
+  /// Calls fn on the components of obj and bodyObj, but not on those whose `hook` was found not overridden.
+  void Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>& bodyObj, Component::HookBits hook,
+               const std::function<void(Component&)>& fn);
 
   /// The pair of that key in triggerPairs_, or null.
   TriggerPair* FindTriggerPair(PairKey key);
