@@ -17,17 +17,22 @@ using korvath_bench::kFrame;
 constexpr int kBullets = 1000;
 const char* const kBulletTemplate = "PlayerBullet_Ak";
 
-void BM_Bullets1000(benchmark::State& state) {
+/// Loads the play scene and finds the player's bullet template; on failure the case is skipped
+/// with the reason and the template is empty.
+engine::Template LoadSceneAndBullet(benchmark::State& state) {
   if (!korvath_bench::LoadPlayScene()) {
     state.SkipWithError("the play scene does not load");
-    return;
+    return {};
   }
+  engine::Template bullet = engine::FindLibraryTemplate(kBulletTemplate);
+  if (!bullet) state.SkipWithError("no bullet template");
+  return bullet;
+}
+
+void BM_Bullets1000(benchmark::State& state) {
+  const engine::Template bullet = LoadSceneAndBullet(state);
+  if (!bullet) return;
   auto& rt = Runtime::Get();
-  const engine::Template bullet = engine::FindLibraryTemplate(kBulletTemplate);
-  if (!bullet) {
-    state.SkipWithError("no bullet template");
-    return;
-  }
   korvath_bench::BulletsInFlight bullets(bullet, kBullets);
   bullets.TopUp();
   for (int i = 0; i < 90; ++i) {  // let lifetimes and replacements spread out
@@ -56,16 +61,9 @@ void BM_Bullets1000(benchmark::State& state) {
 BENCHMARK(BM_Bullets1000)->Name("play/bullets_1000")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_FireBullet(benchmark::State& state) {
-  if (!korvath_bench::LoadPlayScene()) {
-    state.SkipWithError("the play scene does not load");
-    return;
-  }
+  const engine::Template bullet = LoadSceneAndBullet(state);
+  if (!bullet) return;
   auto& rt = Runtime::Get();
-  const engine::Template bullet = engine::FindLibraryTemplate(kBulletTemplate);
-  if (!bullet) {
-    state.SkipWithError("no bullet template");
-    return;
-  }
   constexpr int kPerFrame = 100;  // bullets built between two frames, which then take them away
   std::vector<engine::SceneObject*> fired;
   fired.reserve(kPerFrame);

@@ -126,7 +126,9 @@ TEST_F(WeaponShopTest, AmmunitionAtItsPriceAndAtTheLimits) {
     EXPECT_EQ(SaveLoad::GetBoughtWeapon(tag)->BulletsCount, c.spareAfter);
     EXPECT_EQ(SaveLoad::PlayerCash(), c.bought ? c.cash - 50 : c.cash);
     EXPECT_EQ(std::filesystem::exists(SaveLoad::FilePath()), c.bought) << "a purchase is saved at once";
-    if (c.bought) EXPECT_EQ(Info(shop), c.shown);
+    if (c.bought) {
+      EXPECT_EQ(Info(shop), c.shown);
+    }
   }
 }
 
