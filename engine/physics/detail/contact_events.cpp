@@ -175,14 +175,19 @@ void ContactEvents::Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>&
   }
 }
 
+template <class Exit>
+void ContactEvents::DeliverExit(const Exit& e) {
+  if (e.told & 1) Deliver(e.objA, e.bodyObjA, Component::kTriggerExitHook, [&](Component& c) { c.OnTriggerExit(*e.b); });
+  if (e.told & 2) Deliver(e.objB, e.bodyObjB, Component::kTriggerExitHook, [&](Component& c) { c.OnTriggerExit(*e.a); });
+}
+
 void ContactEvents::DeliverEvents(std::vector<Event>& events) {
   bool outer = !delivering_;
   delivering_ = true;
   for (Event& e : events) {
     switch (e.kind) {
       case EventKind::TriggerExit:
-        if (e.told & 1) Deliver(e.objA, e.bodyObjA, Component::kTriggerExitHook, [&](Component& c) { c.OnTriggerExit(*e.b); });
-        if (e.told & 2) Deliver(e.objB, e.bodyObjB, Component::kTriggerExitHook, [&](Component& c) { c.OnTriggerExit(*e.a); });
+        DeliverExit(e);
         break;
       case EventKind::TriggerEnter:
       case EventKind::TriggerStay: {
@@ -236,10 +241,7 @@ void ContactEvents::DrainPendingExits() {
   while (!pendingExits_.empty()) {
     auto batch = std::move(pendingExits_);
     pendingExits_.clear();
-    for (PendingExit& e : batch) {
-      if (e.told & 1) Deliver(e.objA, e.bodyObjA, Component::kTriggerExitHook, [&](Component& c) { c.OnTriggerExit(*e.b); });
-      if (e.told & 2) Deliver(e.objB, e.bodyObjB, Component::kTriggerExitHook, [&](Component& c) { c.OnTriggerExit(*e.a); });
-    }
+    for (const PendingExit& e : batch) DeliverExit(e);
   }
   delivering_ = false;
 }

@@ -84,6 +84,10 @@ class ContactEvents {
   void Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>& bodyObj, Component::HookBits hook,
                const std::function<void(Component&)>& fn);
 
+  /// Tells the sides that were told of the enter (an Event or a PendingExit) that the pair ended.
+  template <class Exit>
+  void DeliverExit(const Exit& e);
+
   /// The pair of that key in triggerPairs_, or null.
   TriggerPair* FindTriggerPair(PairKey key);
 
