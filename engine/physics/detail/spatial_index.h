@@ -82,7 +82,9 @@ class SpatialIndex {
   /// and every moving object but the triggers whose box overlaps lo..hi: the character mover
   /// gathers what could block a move once and tests its overlaps and sweeps against that.
   template <class Visit>
-  void ForEachBoxCandidateWithBox(const btVector3& lo, const btVector3& hi, Visit&& visit);
+  void ForEachBoxCandidateWithBox(const btVector3& lo, const btVector3& hi, Visit&& visit) {
+    WalkGridAndMovers(lo, hi, LayerMask::All(), false, visit);
+  }
 
   /// Calls visit(trigger, object) for every object whose box overlaps the box of a trigger that
   /// moves with a body (those are not in Bullet's broadphase): static colliders from the grid,
@@ -103,6 +105,10 @@ class SpatialIndex {
 
  private:
   static bool MovesWithBody(const ColliderState& s) { return s.entry.kind == Entry::kAttachedTrigger; }
+  /// The box walks' common part: visit(object, lo, hi) for the static colliders whose box overlaps
+  /// lo..hi, then the movers of the `mask` layers (their triggers too when `triggers`).
+  template <class Visit>
+  void WalkGridAndMovers(const btVector3& lo, const btVector3& hi, LayerMask mask, bool triggers, Visit&& visit);
 
   btDiscreteDynamicsWorld& world_;
   QueryGrid grid_;
@@ -127,28 +133,23 @@ void SpatialIndex::ForEachRayCandidate(const btVector3& from, const btVector3& d
 }
 
 template <class Visit>
-void SpatialIndex::ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, LayerMask mask, bool triggers,
-                                       Visit&& visit) {
-  grid_.RebuildIfStale();
-  const uint32_t stamp = ++queryStamp_;
-  grid_.WalkBox(lo, hi, stamp, [&](ColliderState* c) { visit(c->object.get()); });
-  movers_.WalkBox(lo, hi, mask.bits, triggers, [&](btCollisionObject* o, const btVector3& oLo, const btVector3& oHi) {
-    if (BoxesOverlap(lo, hi, oLo, oHi)) visit(o);
-  });
-  if (triggers) bodyTriggers_.WalkBox(lo, hi, mask.bits, visit);
-}
-
-template <class Visit>
-void SpatialIndex::ForEachBoxCandidateWithBox(const btVector3& lo, const btVector3& hi, Visit&& visit) {
+void SpatialIndex::WalkGridAndMovers(const btVector3& lo, const btVector3& hi, LayerMask mask, bool triggers,
+                                     Visit&& visit) {
   grid_.RebuildIfStale();
   const uint32_t stamp = ++queryStamp_;
   grid_.WalkBox(lo, hi, stamp, [&](ColliderState* c, const btVector3& cLo, const btVector3& cHi) {
-    visit(static_cast<const btCollisionObject*>(c->object.get()), cLo, cHi);
+    visit(c->object.get(), cLo, cHi);
   });
-  movers_.WalkBox(lo, hi, LayerMask::All().bits, false,
-                  [&](btCollisionObject* o, const btVector3& oLo, const btVector3& oHi) {
-                    if (BoxesOverlap(lo, hi, oLo, oHi)) visit(static_cast<const btCollisionObject*>(o), oLo, oHi);
-                  });
+  movers_.WalkBox(lo, hi, mask.bits, triggers, [&](btCollisionObject* o, const btVector3& oLo, const btVector3& oHi) {
+    if (BoxesOverlap(lo, hi, oLo, oHi)) visit(o, oLo, oHi);
+  });
+}
+
+template <class Visit>
+void SpatialIndex::ForEachBoxCandidate(const btVector3& lo, const btVector3& hi, LayerMask mask, bool triggers,
+                                       Visit&& visit) {
+  WalkGridAndMovers(lo, hi, mask, triggers, [&](btCollisionObject* o, const btVector3&, const btVector3&) { visit(o); });
+  if (triggers) bodyTriggers_.WalkBox(lo, hi, mask.bits, visit);
 }
 
 template <class Visit>
