@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/physics/detail/free_places.h"
+
 namespace engine::physics_detail {
 
 namespace {
@@ -21,14 +23,7 @@ std::vector<btBroadphaseProxy*>* IndexedPairCache::PartnersOf(const btBroadphase
 
 std::vector<btBroadphaseProxy*>& IndexedPairCache::ListFor(btBroadphaseProxy* proxy) {
   if (auto* list = PartnersOf(proxy)) return *list;
-  int place;
-  if (!free_.empty()) {
-    place = free_.back();
-    free_.pop_back();
-  } else {
-    place = static_cast<int>(lists_.size());
-    lists_.emplace_back();
-  }
+  const int place = TakePlace(lists_, free_);
   const_cast<btCollisionObject*>(OwnerOf(proxy))->setUserIndex(place);
   Partners& p = lists_[static_cast<std::size_t>(place)];
   p.owner = OwnerOf(proxy);

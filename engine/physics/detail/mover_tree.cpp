@@ -1,5 +1,7 @@
 #include "engine/physics/detail/mover_tree.h"
 
+#include "engine/physics/detail/free_places.h"
+
 namespace engine::physics_detail {
 namespace {
 // How far a leaf reaches past its object's box: a walking soldier crosses it in a few frames, so
@@ -9,14 +11,7 @@ constexpr btScalar kLeafMargin = 0.15f;
 
 void MoverTree::Insert(btCollisionObject* o, Group group, const btVector3& lo, const btVector3& hi) {
   if (LeafOf(o)) return;
-  int place;
-  if (!free_.empty()) {
-    place = free_.back();
-    free_.pop_back();
-  } else {
-    place = static_cast<int>(leaves_.size());
-    leaves_.emplace_back();
-  }
+  const int place = TakePlace(leaves_, free_);
   Leaf& leaf = leaves_[static_cast<std::size_t>(place)];
   btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
   box.Expand(btVector3(kLeafMargin, kLeafMargin, kLeafMargin));
