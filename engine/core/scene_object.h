@@ -115,18 +115,20 @@ class SceneObject : public Object {
   }
   void OnParentChanged();
 
-  std::string name_;
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
+  // What the frame reads of every object (is it active, its layer, its components) comes first,
+  // in the object's first cache line; the transform's own hot line follows its cold one.
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool keepAcrossLoads_ = false;
   bool building_ = false;  // components are being filled by the loader; waking waits
-  uint64_t creationOrder_ = 0;  // its place in the runtime's creation order of objects
   bool componentsDestroyed_ = false;  // lost a component since the runtime's last sweep
-  Transform transform_;
+  int layer_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
   uint64_t componentsVersion_ = 0;
+  uint64_t creationOrder_ = 0;  // its place in the runtime's creation order of objects
+  std::string name_;
+  std::string tag_ = "Untagged";
+  Transform transform_;
 };
 
 }  // namespace engine
