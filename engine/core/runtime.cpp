@@ -443,7 +443,7 @@ void Runtime::SweepDestroyed() {
     if (!o->alive()) continue;
     auto& cs = o->components_;
     cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return !c->alive(); }), cs.end());
-    ++o->componentsVersion_;
+    o->ComponentsChanged();
   }
   componentsDestroyedOn_.clear();
   SweepDestroyedObjects();

@@ -177,13 +177,18 @@ void ContactEvents::Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>&
     SceneObject* o = target->get();
     if (!o || !o->activeInHierarchy()) continue;
     if (target == &bodyObj && o == obj.get()) continue;
+    if (o->NoComponentHandles(hook)) continue;
     const auto& comps = o->components();
     const std::size_t n = comps.size();
+    const uint64_t version = o->componentsVersion();
+    bool handled = false;
     for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
       Component* c = comps[i].get();
       if (!c->alive() || c->HookMissing(hook)) continue;
       RuntimeInternal::Guard(c, [&] { fn(*c); });
+      handled = handled || !c->HookMissing(hook);
     }
+    if (!handled && o->componentsVersion() == version) o->NoteNoComponentHandles(hook);
   }
 }
 

@@ -60,6 +60,19 @@ TEST_F(PhysicsEvents, StayIsReportedEveryStepWhileInside) {
   EXPECT_EQ(EventsOf("Volume"), (V{"Volume.Enter(Probe)", "Volume.Stay(Probe)", "Volume.Stay(Probe)", "Volume.Stay(Probe)"}));
 }
 
+// An object none of whose components handles a stay is skipped from then on, until its
+// component list changes: a handler added later hears the next step's stay.
+TEST_F(PhysicsEvents, StayReachesAHandlerAddedWhileInside) {
+  Load(R"({"objects": [
+    {"name": "Volume", "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]},
+    {"name": "Probe", "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "SphereCollider", "radius": 0.25}]}]})");
+  Steps(3);
+  auto* recorder = Find("Probe")->AddComponent<physics_test::EventRecorder>();
+  recorder->recordStay = true;
+  Steps(2);
+  EXPECT_EQ(EventsOf("Probe"), (V{"Probe.Stay(Volume)", "Probe.Stay(Volume)"}));
+}
+
 TEST_F(PhysicsEvents, DisablingOrDestroyingAColliderInsideReportsTheExit) {
   // Each way of taking the probe's sphere out of the world while it is inside the volume.
   const struct {
