@@ -2,7 +2,7 @@
 // Where the world's collision objects are, for everyone who asks: the one place that adds, moves
 // and removes them, so that Bullet's broadphase and the two query indexes never disagree.
 //
-//   Bullet's broadphase (btDbvtBroadphase): every object in the world. Answers which pairs of boxes
+//   Bullet's broadphase (GridBroadphase): every object in the world. Answers which pairs of boxes
 //     overlap (the step's contacts and triggers), the character mover's sweeps and overlap tests,
 //     the sphere cast, and which sleeping bodies to wake where something appeared or went.
 //   The query grid (QueryGrid): static colliders only. Answers the rays and the box overlaps of

@@ -319,6 +319,8 @@ TEST_F(SpatialIndexTable, ChurnOfTenThousandCollidersLeavesEveryIndexEmpty) {
   EXPECT_EQ(census.toPlace, 0u);
   EXPECT_EQ(census.staticIndexed, 0u);
   EXPECT_EQ(census.moversIndexed, 0u);
+  EXPECT_EQ(census.broadphaseProxies, 0u);
+  EXPECT_EQ(census.broadphaseCells, 0u);
   EXPECT_EQ(census.bulletObjects, 0);
   EXPECT_EQ(census.bulletMovingBodies, 0);
   EXPECT_EQ(census.bulletPairs, 0);

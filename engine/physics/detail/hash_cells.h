@@ -1,0 +1,147 @@
+#pragma once
+// Space cut into cubes, each holding a list of what reaches into it, found by its coordinates in
+// a hash table: finding a cell reads one slot of the table (and the slots after it when several
+// cells share one), whatever the number of cells. Cells are made when something enters them and
+// dropped when the last thing leaves, so the table holds only the cells in use.
+//
+// Nothing here depends on an address: the table's slots follow from the cells' coordinates, and
+// the walks of those who use it go cell by cell in order of the coordinates.
+#include <LinearMath/btVector3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace engine::physics_detail {
+
+/// The cells x0..x1, y0..y1, z0..z1 (none when x1 < x0).
+struct CellRange {
+  int x0 = 0, y0 = 0, z0 = 0, x1 = -1, y1 = -1, z1 = -1;
+  bool operator==(const CellRange&) const = default;
+  bool empty() const { return x1 < x0 || y1 < y0 || z1 < z0; }
+  int64_t count() const { return empty() ? 0 : int64_t(x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1); }
+  /// The cells of both.
+  CellRange Within(const CellRange& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::max(z0, o.z0),
+            std::min(x1, o.x1), std::min(y1, o.y1), std::min(z1, o.z1)};
+  }
+  /// The smallest range holding both.
+  CellRange Union(const CellRange& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::min(z0, o.z0),
+            std::max(x1, o.x1), std::max(y1, o.y1), std::max(z1, o.z1)};
+  }
+};
+
+template <class Item>
+class HashCells {
+ public:
+  /// Metres: the side of a cell.
+  static constexpr btScalar kSide = 4;
+  /// Cells along an axis either side of the origin (4,000 km at 4 m a cell).
+  static constexpr int kReach = 1 << 20;
+
+  static int CellOf(btScalar v) { return static_cast<int>(std::floor(v * (1 / kSide))); }
+  /// The cells the box lo..hi covers; false when it covers more than `maxCells`, reaches past the
+  /// table's reach, or is not finite.
+  static bool RangeOf(const btVector3& lo, const btVector3& hi, int64_t maxCells, CellRange& range) {
+    constexpr btScalar kLimit = kReach * kSide;
+    for (int i = 0; i < 3; ++i) {
+      if (!(lo[i] > -kLimit && hi[i] < kLimit && lo[i] <= hi[i])) return false;  // NaN fails too
+    }
+    range = {CellOf(lo.x()), CellOf(lo.y()), CellOf(lo.z()), CellOf(hi.x()), CellOf(hi.y()), CellOf(hi.z())};
+    return range.count() <= maxCells;
+  }
+
+  HashCells() : slots_(kFirstSlots) {}
+
+  /// The items of a cell, or null when nothing is in it.
+  std::vector<Item>* Find(int x, int y, int z) {
+    const int64_t key = KeyOf(x, y, z);
+    for (std::size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].key == key) return &slots_[i].items;
+      if (slots_[i].key == kEmpty) return nullptr;
+    }
+  }
+  /// The items of a cell, made when it is new; `reach()` grows to hold it.
+  std::vector<Item>& At(int x, int y, int z) {
+    if (std::vector<Item>* items = Find(x, y, z)) return *items;
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const int64_t key = KeyOf(x, y, z);
+    std::size_t i = Home(key);
+    while (slots_[i].key != kEmpty) i = (i + 1) & (slots_.size() - 1);
+    slots_[i].key = key;
+    if (!spare_.empty()) {
+      slots_[i].items = std::move(spare_.back());  // its room kept from a cell dropped earlier
+      spare_.pop_back();
+    }
+    ++count_;
+    reach_ = reach_.Union({x, y, z, x, y, z});
+    return slots_[i].items;
+  }
+  /// Drops a cell whose items are all gone.
+  void Drop(int x, int y, int z) {
+    const int64_t key = KeyOf(x, y, z);
+    std::size_t i = Home(key);
+    while (slots_[i].key != key) {
+      if (slots_[i].key == kEmpty) return;
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    slots_[i].items.clear();
+    if (spare_.size() < kSpares) spare_.push_back(std::move(slots_[i].items));
+    slots_[i].items = {};
+    // The slots after it that would no longer be found move back into the gap.
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t j = (i + 1) & mask; slots_[j].key != kEmpty; j = (j + 1) & mask) {
+      const std::size_t home = Home(slots_[j].key);
+      const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+      if (stays) continue;
+      slots_[i] = std::move(slots_[j]);
+      slots_[j].items = {};
+      i = j;
+    }
+    slots_[i].key = kEmpty;
+    --count_;
+  }
+  /// Cells with something in them.
+  std::size_t size() const { return count_; }
+  /// Every cell that ever held something lies within it.
+  const CellRange& reach() const { return reach_; }
+
+ private:
+  static constexpr int64_t kEmpty = -1;  // KeyOf is never negative
+  static constexpr std::size_t kFirstSlots = 256;
+  static constexpr std::size_t kSpares = 64;
+  struct Slot {
+    int64_t key = kEmpty;
+    std::vector<Item> items;
+  };
+  static int64_t KeyOf(int x, int y, int z) {
+    constexpr int64_t kMask = (int64_t(1) << 21) - 1;
+    return (int64_t(x + kReach) & kMask) | ((int64_t(y + kReach) & kMask) << 21) |
+           ((int64_t(z + kReach) & kMask) << 42);
+  }
+  std::size_t Home(int64_t key) const {
+    return static_cast<std::size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (Slot& s : old) {
+      if (s.key == kEmpty) continue;
+      std::size_t i = Home(s.key);
+      while (slots_[i].key != kEmpty) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = std::move(s);
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  std::vector<std::vector<Item>> spare_;
+  std::size_t count_ = 0;
+  CellRange reach_;
+};
+
+}  // namespace engine::physics_detail
