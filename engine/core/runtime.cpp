@@ -174,8 +174,13 @@ void Runtime::RunHookList(std::vector<Component*>& list, uint8_t bit, void (Comp
   bool drop = false;
   for (std::size_t i = 0; i < n; ++i) {
     // Two steps ahead: the component, whose memory then names its object, whose transform most
-    // hooks read.
-    if (i + 2 * kPrefetchAhead < n) Prefetch(list[i + 2 * kPrefetchAhead]);
+    // hooks read. The component's second line holds the first fields of its own class, which a
+    // hook usually reads first.
+    if (i + 2 * kPrefetchAhead < n) {
+      const char* next = reinterpret_cast<const char*>(list[i + 2 * kPrefetchAhead]);
+      Prefetch(next);
+      Prefetch(next + 64);
+    }
     if (i + kPrefetchAhead < n) {
       const Transform& t = list[i + kPrefetchAhead]->owner_->transform_;
       Prefetch(&t);

@@ -58,6 +58,119 @@ json Overlay(const json& base, const json& over) {
   return out;
 }
 
+/// What a key of a component definition sets, besides "type".
+enum class ComponentKey : uint8_t { kId, kEnabled, kField };
+
+ComponentKey KindOfComponentKey(std::string_view key) {
+  if (key == "id") return ComponentKey::kId;
+  if (key == "enabled") return ComponentKey::kEnabled;
+  return ComponentKey::kField;
+}
+
+}  // namespace
+
+/// A template's definition read once into the steps of building a copy: each object's name and
+/// path, the object keys it reads, and for each component its type and the keys it sets, with the
+/// places that error lines name. The values stay in the definition and are read by each copy as
+/// before; what the plan saves is finding the keys, types and fields again. Only a definition that
+/// the builder reads without a complaint of its own, and that does not start from another template,
+/// has a plan: what it builds is then the same, step for step, as what Build makes of the text.
+struct BuildPlan {
+  struct Key {
+    std::string_view key;  // in the definition
+    const nlohmann::json* value;
+  };
+  struct Field {
+    std::string place;  // "Type.key", as error lines name it
+    ComponentKey kind;
+    const FieldInfo* info;  // for kField
+    const nlohmann::json* value;
+  };
+  struct Component {
+    const TypeInfo* type;
+    std::string place;  // "components[i]"
+    std::vector<Field> fields;
+  };
+  struct Object {
+    std::string name;
+    std::string path;
+    std::vector<Key> keys;
+    std::vector<Component> components;
+    std::vector<Object> children;
+  };
+  std::string file;  // the load context's file, naming the template
+  Object root;
+};
+
+namespace {
+
+/// Reads `def` into `out`; false when the builder would report anything about the definition itself
+/// or when it starts from a template (such a definition is built from the text each time).
+bool PlanObject(const json& def, const std::string& parentPath, int depth, BuildPlan::Object& out) {
+  if (!def.is_object() || depth > 64 || def.contains("template")) return false;
+  const auto nameIt = def.find("name");
+  if (nameIt != def.end() && !nameIt->is_string()) return false;
+  out.name = nameIt != def.end() ? nameIt->get<std::string>() : "Object";
+  out.path = parentPath.empty() ? out.name : parentPath + "/" + out.name;
+  const json* comps = nullptr;
+  const json* children = nullptr;
+  for (auto it = def.begin(); it != def.end(); ++it) {
+    const std::string_view key = it.key();
+    if (key == "components") {
+      comps = &it.value();
+    } else if (key == "children") {
+      children = &it.value();
+    } else if (!IsObjectKey(key)) {
+      return false;
+    } else if (key != "name" && key != "comment") {
+      out.keys.push_back({key, &it.value()});
+    }
+  }
+  if (comps) {
+    if (!comps->is_array()) return false;
+    for (std::size_t i = 0; i < comps->size(); ++i) {
+      const json& c = (*comps)[i];
+      const auto typeIt = c.is_object() ? c.find("type") : c.end();
+      if (typeIt == c.end() || !typeIt->is_string()) return false;
+      const std::string& typeName = typeIt->get_ref<const std::string&>();
+      const TypeInfo* type = TypeInfo::Find(typeName);
+      if (!type || !type->create) return false;
+      BuildPlan::Component& planned = out.components.emplace_back();
+      planned.type = type;
+      planned.place = "components[" + std::to_string(i) + "]";
+      for (auto it = c.begin(); it != c.end(); ++it) {
+        const std::string_view key = it.key();
+        if (key == "type" || key == "comment") continue;
+        const ComponentKey kind = KindOfComponentKey(key);
+        const FieldInfo* field = kind == ComponentKey::kField ? type->FindField(key) : nullptr;
+        if (kind == ComponentKey::kField && !field) return false;
+        planned.fields.push_back({typeName + "." + std::string(key), kind, field, &it.value()});
+      }
+    }
+  }
+  if (children) {
+    if (!children->is_array()) return false;
+    for (const auto& c : *children) {
+      if (!PlanObject(c, out.path, depth + 1, out.children.emplace_back())) return false;
+    }
+  }
+  return true;
+}
+
+/// The plan of template `t`, made on its first copy; null when it is built from the text.
+const BuildPlan* PlanOf(const Template& t) {
+  const Template::Data& data = *t.data();
+  if (!data.planned) {
+    data.planned = true;
+    auto plan = std::make_shared<BuildPlan>();
+    if (PlanObject(data.definition, "", 0, plan->root)) {
+      plan->file = data.file + " (template " + data.name + ")";
+      data.plan = std::move(plan);
+    }
+  }
+  return data.plan.get();
+}
+
 class Builder {
  public:
   Builder(Runtime& runtime, LoadContext& ctx) : runtime_(runtime), ctx_(ctx) {}
@@ -106,11 +219,7 @@ class Builder {
       ctx_.Error("expected a text; the object is named \"" + name + "\"");
     }
 
-    SceneObject* o = runtime_.CreateObject(name);
-    SceneBuilder::SetBuilding(*o, true);
-    if (parent) o->transform().SetParent(parent, false);
-    created_.push_back(o);
-    if (depth == 0) roots_.push_back(o);
+    SceneObject* o = StartObject(name, parent, depth);
 
     if (ownScope) {
       // The id written on the placement names the copy in the enclosing scope; every id inside
@@ -140,17 +249,13 @@ class Builder {
         children = &it.value();
         continue;
       }
-      ctx_.objectPath = path;
-      ctx_.field = key;
       if (!IsObjectKey(key)) {
+        ctx_.objectPath = path;
+        ctx_.field = key;
         ctx_.Error("unknown object key");
         continue;
       }
-      try {
-        ReadObjectKey(*o, key, it.value());
-      } catch (const std::exception& e) {
-        ctx_.Error(e.what());
-      }
+      SetObjectKey(*o, path, key, it.value());
     }
     if (comps) {
       if (!comps->is_array()) {
@@ -189,7 +294,38 @@ class Builder {
     }
   }
 
+  /// Builds a copy from its template's plan: the same objects, keys, components and fields, in the
+  /// same order, as Build makes from the definition.
+  SceneObject* BuildPlanned(const BuildPlan::Object& plan, Transform* parent, int depth = 0) {
+    ctx_.objectPath = plan.path;
+    SceneObject* o = StartObject(plan.name, parent, depth);
+    for (const BuildPlan::Key& k : plan.keys) SetObjectKey(*o, plan.path, k.key, *k.value);
+    for (const BuildPlan::Component& c : plan.components) {
+      ctx_.objectPath = plan.path;
+      ctx_.field = c.place;
+      Component* component = o->AddComponent(*c.type);
+      for (const BuildPlan::Field& f : c.fields) {
+        ctx_.objectPath = plan.path;
+        ctx_.field = f.place;
+        SetComponentKey(*o, *component, f.kind, f.info, *f.value);
+      }
+    }
+    for (const BuildPlan::Object& child : plan.children) BuildPlanned(child, &o->transform(), depth + 1);
+    return o;
+  }
+
  private:
+  /// Reads one of the object keys of `o` (named in error lines by `path`).
+  void SetObjectKey(SceneObject& o, const std::string& path, std::string_view key, const json& v) {
+    ctx_.objectPath = path;
+    ctx_.field = key;
+    try {
+      ReadObjectKey(o, key, v);
+    } catch (const std::exception& e) {
+      ctx_.Error(e.what());
+    }
+  }
+
   void ReadObjectKey(SceneObject& o, std::string_view key, const json& v) {
     if (key == "name" || key == "components" || key == "children" || key == "template" || key == "comment") return;
     if (key == "id") {
@@ -250,29 +386,47 @@ class Builder {
       ctx_.objectPath = path;
       ctx_.field.assign(typeName).append(1, '.').append(key);  // in place: no new text per field
       if (key == "type" || key == "comment") continue;
-      try {
-        if (key == "id") {
-          std::string id;
-          FieldCodec<std::string>::Read(it.value(), id, ctx_);
-          if (ctx_.ids().Has(id)) ctx_.Error("the id \"" + id + "\" is used twice; the first one keeps it");
-          else ctx_.ids().Add(id, Ref<SceneObject>(&o), Ref<Component>(c));
-          continue;
-        }
-        if (key == "enabled") {
-          bool enabled = true;
-          FieldCodec<bool>::Read(it.value(), enabled, ctx_);
-          SceneBuilder::SetEnabledRaw(*c, enabled);
-          continue;
-        }
-        const FieldInfo* field = type->FindField(key);
-        if (!field) {
-          ctx_.Error("unknown field");
-          continue;
-        }
-        field->read(static_cast<void*>(c), it.value(), ctx_);
-      } catch (const std::exception& e) {
-        ctx_.Error(e.what());
+      const ComponentKey kind = KindOfComponentKey(key);
+      const FieldInfo* field = kind == ComponentKey::kField ? type->FindField(key) : nullptr;
+      if (kind == ComponentKey::kField && !field) {
+        ctx_.Error("unknown field");
+        continue;
       }
+      SetComponentKey(o, *c, kind, field, it.value());
+    }
+  }
+
+  /// Creates an object of the copy being built, under `parent` (none for a root).
+  SceneObject* StartObject(const std::string& name, Transform* parent, int depth) {
+    SceneObject* o = runtime_.CreateObject(name);
+    SceneBuilder::SetBuilding(*o, true);
+    if (parent) o->transform().SetParent(parent, false);
+    created_.push_back(o);
+    if (depth == 0) roots_.push_back(o);
+    return o;
+  }
+
+  /// Sets one key of component `c` of `o`: its id, its enabled flag or a field of its type.
+  void SetComponentKey(SceneObject& o, Component& c, ComponentKey kind, const FieldInfo* field, const json& v) {
+    try {
+      switch (kind) {
+        case ComponentKey::kId: {
+          std::string id;
+          FieldCodec<std::string>::Read(v, id, ctx_);
+          if (ctx_.ids().Has(id)) ctx_.Error("the id \"" + id + "\" is used twice; the first one keeps it");
+          else ctx_.ids().Add(id, Ref<SceneObject>(&o), Ref<Component>(&c));
+          return;
+        }
+        case ComponentKey::kEnabled: {
+          bool enabled = true;
+          FieldCodec<bool>::Read(v, enabled, ctx_);
+          SceneBuilder::SetEnabledRaw(c, enabled);
+          return;
+        }
+        case ComponentKey::kField: field->read(static_cast<void*>(&c), v, ctx_); return;
+      }
+    } catch (const std::exception& e) {
+      ctx_.Error(e.what());
     }
   }
 
@@ -326,9 +480,10 @@ bool SceneBuilder::BuildScene(Runtime& runtime, const json& scene, const std::st
 SceneObject* SceneBuilder::Instantiate(Runtime& runtime, const Template& t, const Vec3* position, const Quat* rotation,
                                        Transform* parent) {
   IdTable local(&runtime.sceneIds_);
-  LoadContext ctx(t.data()->file + " (template " + t.name() + ")", local, &runtime.sceneTemplates_);
+  const BuildPlan* plan = PlanOf(t);
+  LoadContext ctx(plan ? plan->file : t.data()->file + " (template " + t.name() + ")", local, &runtime.sceneTemplates_);
   Builder builder(runtime, ctx);
-  SceneObject* root = builder.Build(t.data()->definition, parent, "");
+  SceneObject* root = plan ? builder.BuildPlanned(plan->root, parent) : builder.Build(t.data()->definition, parent, "");
   if (root) {
     if (position) root->transform().SetPosition(*position);
     if (rotation) root->transform().SetRotation(*rotation);

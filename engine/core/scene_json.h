@@ -3,6 +3,7 @@
 // sections, the codecs of engine types, data files). Components, game code and apps never include
 // this header: they read scene fields through the field declarations (reflection.h) and see a
 // value only as a SceneValue.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,17 @@ class SceneDocument {
   nlohmann::json json = nlohmann::json::object();
 };
 
+/// A template's definition read once into the steps of building a copy (engine/core/scene_builder.cpp).
+struct BuildPlan;
+
 struct Template::Data {
   std::string name;
   std::string file;
   nlohmann::json definition;
+  /// Made by the first copy and kept while the template lives; null when the definition is built
+  /// from the text each time. The definition is never changed once the template exists.
+  mutable std::shared_ptr<const BuildPlan> plan = nullptr;
+  mutable bool planned = false;
 };
 
 /// Deepest nesting of arrays and objects that scene and template data may have. Deeper text is

@@ -21,9 +21,22 @@ namespace Korvath {
 class Bullet : public engine::Component {
   KORVATH_COMPONENT(Bullet)
  public:
-  // ---- scene data -------------------------------------------------------------------------------
-  /// Flight speed, metres per second.
+  // ---- flight state: what each frame reads, placed first (right after the engine's own fields) so
+  // that a frame over a thousand bullets waits for one cache line of each instead of two --------
+  /// Flight speed, metres per second (scene data).
   float startSpeed = 0;
+  /// Game time at the first frame, seconds.
+  float shootTime = 0;
+  /// The unit forward direction at the first frame (the flight direction).
+  engine::Vec3 startingAngle;
+  /// The position at the first frame.
+  engine::Vec3 startingPosition;
+
+ private:
+  bool stopped_ = false;
+
+ public:
+  // ---- scene data -------------------------------------------------------------------------------
   /// Damage handed to whoever reads it on contact.
   float damage = 0;
   /// Mark left where the bullet hits a surface; the ground, metal and concrete marks below are
@@ -43,12 +56,6 @@ class Bullet : public engine::Component {
   // ---- runtime state ----------------------------------------------------------------------------
   /// The bullet's own rigid body, kept kinematic: this component moves the bullet.
   engine::Ref<engine::Rigidbody> rb;
-  /// Game time at the first frame, seconds.
-  float shootTime = 0;
-  /// The unit forward direction at the first frame (the flight direction).
-  engine::Vec3 startingAngle;
-  /// The position at the first frame.
-  engine::Vec3 startingPosition;
 
   // ---- properties -------------------------------------------------------------------------------
   /// Where the bullet stopped on a hit; its current position while it flies.
@@ -59,7 +66,6 @@ class Bullet : public engine::Component {
   void Update() override;
 
  private:
-  bool stopped_ = false;
   engine::Vec3 hitPoint_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "engine/platform/paths.h"
 #include "tests/engine/core/recorder.h"
@@ -65,6 +66,105 @@ TEST_F(SceneLoading, TemplateCopiesInASceneKeepTheirInnerIdsApart) {
   auto* holder = Get<Recorder>("Holder");
   EXPECT_EQ(holder->target.get(), Find("GunB"));
   EXPECT_EQ(holder->peer.get(), a);
+}
+
+// Where `target` lies in the copy under `root` ("Gun/Muzzle"), or "outside".
+std::string PlaceIn(const engine::SceneObject* root, const engine::SceneObject* target) {
+  if (!target) return "none";
+  std::string path;
+  for (const engine::Transform* t = &target->transform(); t; t = t->parent()) {
+    path = path.empty() ? t->object().name() : t->object().name() + "/" + path;
+    if (&t->object() == root) return path;
+  }
+  return "outside";
+}
+
+// Everything a copy's build sets, object by object, with its references as places in the copy.
+std::string Describe(const engine::SceneObject& o, const engine::SceneObject& root) {
+  std::ostringstream out;
+  const engine::Transform& t = o.transform();
+  const auto v = [&out](engine::Vec3 p) { out << p.x << ',' << p.y << ',' << p.z << ' '; };
+  out << o.name() << " tag=" << o.tag() << " layer=" << o.layer() << " active=" << o.activeSelf() << ' ';
+  v(t.localPosition());
+  v(t.localScale());
+  out << t.localRotation().x << ',' << t.localRotation().y << ',' << t.localRotation().z << ',' << t.localRotation().w
+      << '\n';
+  for (const auto& c : o.components()) {
+    out << "  " << c->Type().name << " enabled=" << c->enabled();
+    if (const auto* r = dynamic_cast<const Recorder*>(c.get())) {
+      out << " label=" << r->label << " speed=" << r->speed << " offset=";
+      v(r->offset);
+      for (int n : r->numbers) out << n << ';';
+      out << " target=" << PlaceIn(&root, r->target.get()) << " peer=" << PlaceIn(&root, r->peer ? &r->peer->object() : nullptr)
+          << " spawn=" << (r->spawn ? r->spawn.name() : "none");
+    }
+    out << '\n';
+  }
+  for (const engine::Transform* child : t.children()) out << Describe(child->object(), root);
+  return out.str();
+}
+
+TEST_F(SceneLoading, EveryCopyOfATemplateIsBuiltAsItsTextSays) {
+  // "Plain" and "Odd" differ only by a key the builder does not know, which it reports on each copy
+  // of "Odd"; "BadValue" has a field value it cannot read.
+  const std::string gun = R"("name": "Gun", "tag": "Player", "layer": "Bullet", "position": [1, 2, 3],
+      "rotation": [10, 20, 30], "scale": [2, 2, 2],
+      "components": [{"type": "Recorder", "id": "self", "label": "gun", "speed": 4, "offset": [0, 1, 0],
+                      "numbers": [3, 1], "target": "#muzzle", "peer": "#self", "spawn": "@Plain"},
+                     {"type": "Counter", "enabled": false}],
+      "children": [{"name": "Muzzle", "id": "muzzle", "active": false, "position": [0, 0, 1],
+                    "components": [{"type": "Recorder", "label": "muzzle", "peer": "#self"}],
+                    "children": [{"name": "Tip"}]},
+                   {"name": "Grip", "components": [{"type": "Recorder", "label": "grip", "target": "#top"}]}])";
+  Load(R"({"templates": {"Plain": {)" + gun + R"(}, "Odd": {"bogus": 1, )" + gun + R"(},
+           "BadValue": {"name": "Bad", "components": [{"type": "Recorder", "label": "bad", "speed": "fast"}]}},
+           "objects": [{"name": "Top", "id": "top"},
+                       {"name": "Spawns", "components": [{"type": "Recorder", "spawn": "@Plain"},
+                                                         {"type": "Recorder", "spawn": "@Odd"},
+                                                         {"type": "Recorder", "spawn": "@BadValue"}]}]})");
+  ASSERT_EQ(log_->ErrorCount(), 0u);
+  const auto spawns = Find("Spawns")->GetComponents<Recorder>();
+  ASSERT_EQ(spawns.size(), 3u);
+
+  // Each copy: what it is, the hooks its build ran, and the error lines it logged.
+  struct Copy {
+    std::string description;
+    std::vector<std::string> calls;
+    std::vector<std::string> errors;
+  };
+  const auto copy = [&](const engine::Template& t) {
+    core_test::Calls().clear();
+    const std::size_t before = log_->Entries().size();
+    engine::SceneObject* o = rt().Instantiate(t, {0, 5, 0}, engine::Quat::Euler(0, 90, 0));
+    Copy c{o ? Describe(*o, *o) : "nothing", core_test::Calls(), {}};
+    for (std::size_t i = before; i < log_->Entries().size(); ++i) c.errors.push_back(log_->Entries()[i].text);
+    return c;
+  };
+  const Copy first = copy(spawns[0]->spawn);
+  const Copy second = copy(spawns[0]->spawn);
+  const Copy fromText = copy(spawns[1]->spawn);
+  EXPECT_TRUE(first.errors.empty());
+  EXPECT_EQ(first.description, second.description);
+  EXPECT_EQ(first.calls, second.calls);
+  EXPECT_EQ(first.description, fromText.description);
+  EXPECT_EQ(first.calls, fromText.calls);
+  ASSERT_EQ(fromText.errors.size(), 1u);
+  EXPECT_NE(fromText.errors[0].find("(template Odd): Gun: bogus: unknown object key"), std::string::npos) << fromText.errors[0];
+  // Inner ids name parts of the same copy; other ids reach the scene.
+  EXPECT_NE(first.description.find("label=gun speed=4 offset=0,1,0 3;1; target=Gun/Muzzle peer=Gun spawn=Plain"),
+            std::string::npos) << first.description;
+  EXPECT_NE(first.description.find("label=muzzle speed=1 offset=0,0,0  target=none peer=Gun"), std::string::npos);
+  EXPECT_NE(first.description.find("label=grip speed=1 offset=0,0,0  target=outside"), std::string::npos);
+  EXPECT_EQ(first.calls, (std::vector<std::string>{"gun.Awake", "gun.OnEnable", "grip.Awake", "grip.OnEnable"}));
+
+  // A value that cannot be read is reported on every copy, in the same words.
+  const Copy bad = copy(spawns[2]->spawn);
+  const Copy badAgain = copy(spawns[2]->spawn);
+  ASSERT_EQ(bad.errors.size(), 1u);
+  EXPECT_EQ(bad.errors, badAgain.errors);
+  EXPECT_NE(bad.errors[0].find("(template BadValue): Bad: Recorder.speed: expected a number"), std::string::npos)
+      << bad.errors[0];
+  EXPECT_EQ(bad.description, badAgain.description);
 }
 
 TEST_F(SceneLoading, OperationsAreFoundByExactName) {
