@@ -20,8 +20,8 @@
 //     flying bullet's); the step's overlapping pairs, the character mover's sweeps and overlap
 //     tests, the sphere cast, waking sleeping bodies where something appeared or went.
 //   The query grid: static colliders; rays and box overlaps of the world's queries.
-//   The mover trees: everything else but the triggers that move with bodies, one tree per layer
-//     and trigger flag; the same queries.
+//   The mover grid: everything else but the triggers that move with bodies, a hash grid whose
+//     entries carry their layer and trigger flag; the same queries.
 //   The body trigger list: the triggers that move with bodies, boxes in a flat list rewritten as
 //     they move; the queries that see triggers, and those triggers' pairs (trigger_pairs).
 //

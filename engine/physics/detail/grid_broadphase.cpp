@@ -8,14 +8,6 @@
 #include "engine/physics/detail/free_places.h"
 
 namespace engine::physics_detail {
-namespace {
-
-bool Contains(const btVector3& lo, const btVector3& hi, const btVector3& innerLo, const btVector3& innerHi) {
-  return innerLo.x() >= lo.x() && innerLo.y() >= lo.y() && innerLo.z() >= lo.z() && innerHi.x() <= hi.x() &&
-         innerHi.y() <= hi.y() && innerHi.z() <= hi.z();
-}
-
-}  // namespace
 
 GridBroadphase::GridBroadphase(IndexedPairCache& pairs) : pairs_(pairs) {}
 
@@ -31,6 +23,7 @@ void GridBroadphase::Place(Proxy& p) {
     big_.push_back(&p);
     return;
   }
+  cells_.AskFor(p.cells);
   ForCells(p.cells, [&](int x, int y, int z) { cells_.At(x, y, z).push_back({p.lo, p.hi, &p}); });
 }
 
@@ -44,8 +37,7 @@ void GridBroadphase::Unplace(Proxy& p) {
     p.bigPlace = -1;
     return;
   }
-  ForCells(p.cells, [&](int x, int y, int z) {
-    std::vector<Item>* items = cells_.Find(x, y, z);
+  cells_.ForEachIn(p.cells, [&](int x, int y, int z, std::vector<Item>* items) {
     if (!items) return;
     // The cell's order stays that of entry (walks visit in it).
     auto it = std::find_if(items->begin(), items->end(), [&p](const Item& i) { return i.proxy == &p; });
@@ -82,8 +74,7 @@ void GridBroadphase::ForEachOverlapping(const btVector3& lo, const btVector3& hi
     });
     return;
   }
-  ForCells(q, [&](int x, int y, int z) {
-    const std::vector<Item>* items = cells_.Find(x, y, z);
+  cells_.ForEachIn(q, [&](int x, int y, int z, const std::vector<Item>* items) {
     if (!items) return;
     for (const Item& i : *items) {
       if (i.proxy == self || !BoxesOverlap(lo, hi, i.lo, i.hi)) continue;
@@ -154,7 +145,7 @@ void GridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
   Proxy& p = *static_cast<Proxy*>(proxy);
   p.m_aabbMin = aabbMin;
   p.m_aabbMax = aabbMax;
-  if (Contains(p.lo, p.hi, aabbMin, aabbMax)) return;  // still within its walked box: nothing changes
+  if (BoxContains(p.lo, p.hi, aabbMin, aabbMax)) return;  // still within its walked box: nothing changes
   // A box that moved on from its walked box is grown by the margin; one that jumped away is not.
   const bool moving = BoxesOverlap(p.lo, p.hi, aabbMin, aabbMax);
   const btVector3 margin = moving ? btVector3(kMoveMargin, kMoveMargin, kMoveMargin) : btVector3(0, 0, 0);
@@ -163,8 +154,8 @@ void GridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
   const bool inGrid = RangeOf(lo, hi, range);
   if (inGrid && p.bigPlace < 0 && range == p.cells) {
     // The same cells: the boxes kept in them follow.
-    ForCells(range, [&](int x, int y, int z) {
-      for (Item& i : *cells_.Find(x, y, z)) {
+    cells_.ForEachIn(range, [&](int, int, int, std::vector<Item>* items) {
+      for (Item& i : *items) {
         if (i.proxy != &p) continue;
         i.lo = lo;
         i.hi = hi;
@@ -257,8 +248,8 @@ void GridBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, b
     });
   };
   auto walkCells = [&](const CellRange& r) {
-    ForCells(r.Within(cells_.reach()), [&](int x, int y, int z) {
-      if (std::vector<Item>* items = cells_.Find(x, y, z)) {
+    cells_.ForEachIn(r.Within(cells_.reach()), [&](int, int, int, std::vector<Item>* items) {
+      if (items) {
         for (std::size_t k = 0; k < items->size(); ++k) testBox((*items)[k].lo, (*items)[k].hi, *(*items)[k].proxy);
       }
     });

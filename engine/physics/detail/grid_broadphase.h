@@ -84,14 +84,6 @@ class GridBroadphase : public btBroadphaseInterface {
   static bool RangeOf(const btVector3& lo, const btVector3& hi, CellRange& range) {
     return Cells::RangeOf(lo, hi, kMaxCells, range);
   }
-  template <class Fn>
-  static void ForCells(const CellRange& r, Fn&& fn) {
-    for (int z = r.z0; z <= r.z1; ++z) {
-      for (int y = r.y0; y <= r.y1; ++y) {
-        for (int x = r.x0; x <= r.x1; ++x) fn(x, y, z);
-      }
-    }
-  }
 
   /// Puts the proxy in the cells of its walked box, or in the big list.
   void Place(Proxy& p);

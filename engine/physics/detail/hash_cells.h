@@ -36,6 +36,16 @@ struct CellRange {
   }
 };
 
+/// Calls fn(x, y, z) for each cell of the range: z, then y, then x, in increasing order.
+template <class Fn>
+void ForCells(const CellRange& r, Fn&& fn) {
+  for (int z = r.z0; z <= r.z1; ++z) {
+    for (int y = r.y0; y <= r.y1; ++y) {
+      for (int x = r.x0; x <= r.x1; ++x) fn(x, y, z);
+    }
+  }
+}
+
 template <class Item>
 class HashCells {
  public:
@@ -59,12 +69,15 @@ class HashCells {
   HashCells() : slots_(kFirstSlots) {}
 
   /// The items of a cell, or null when nothing is in it.
-  std::vector<Item>* Find(int x, int y, int z) {
+  const std::vector<Item>* Find(int x, int y, int z) const {
     const int64_t key = KeyOf(x, y, z);
     for (std::size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i].key == key) return &slots_[i].items;
       if (slots_[i].key == kEmpty) return nullptr;
     }
+  }
+  std::vector<Item>* Find(int x, int y, int z) {
+    return const_cast<std::vector<Item>*>(static_cast<const HashCells&>(*this).Find(x, y, z));
   }
   /// The items of a cell, made when it is new; `reach()` grows to hold it.
   std::vector<Item>& At(int x, int y, int z) {
@@ -106,6 +119,68 @@ class HashCells {
     slots_[i].key = kEmpty;
     --count_;
   }
+  /// Asks for the table's slots of a small range all at once, so that their reads from memory
+  /// overlap instead of coming one by one when the cells are then found or made.
+  void AskFor(const CellRange& r) const {
+    if (r.count() > kAskedAhead) return;
+    ForCells(r, [this](int x, int y, int z) { __builtin_prefetch(&slots_[Home(KeyOf(x, y, z))]); });
+  }
+  /// Calls visit(x, y, z, items) for each cell of the range in order of its coordinates, with the
+  /// cell's items or null.
+  template <class Visit>
+  void ForEachIn(const CellRange& r, Visit&& visit) const {
+    AskFor(r);
+    ForCells(r, [&](int x, int y, int z) { visit(x, y, z, Find(x, y, z)); });
+  }
+  template <class Visit>
+  void ForEachIn(const CellRange& r, Visit&& visit) {
+    AskFor(r);
+    ForCells(r, [&](int x, int y, int z) { visit(x, y, z, Find(x, y, z)); });
+  }
+  /// Calls visit(x, y, z) for each cell within `reach()` that the ray from `from` along unit `dir`
+  /// passes through, in order along the ray, while the ray's entry into the cell is within `limit`
+  /// (which may shrink during the walk). Cells are visited whether or not they hold anything.
+  template <class Visit>
+  void ForCellsOnRay(const btVector3& from, const btVector3& dir, const float& limit, Visit&& visit) const {
+    if (reach_.empty()) return;
+    // The part of the ray inside the reach's box.
+    const btVector3 lo(reach_.x0 * kSide, reach_.y0 * kSide, reach_.z0 * kSide);
+    const btVector3 hi((reach_.x1 + 1) * kSide, (reach_.y1 + 1) * kSide, (reach_.z1 + 1) * kSide);
+    float t0 = 0, t1 = limit;
+    for (int i = 0; i < 3; ++i) {
+      if (dir[i] == 0) {
+        if (!(from[i] >= lo[i] && from[i] <= hi[i])) return;
+        continue;
+      }
+      float a = (lo[i] - from[i]) / dir[i], b = (hi[i] - from[i]) / dir[i];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+    }
+    if (!(t0 <= t1)) return;
+    const btVector3 start = from + dir * t0;
+    const int first[3] = {reach_.x0, reach_.y0, reach_.z0}, last[3] = {reach_.x1, reach_.y1, reach_.z1};
+    int cell[3], step[3];
+    float next[3], delta[3];
+    for (int i = 0; i < 3; ++i) {
+      cell[i] = std::clamp(CellOf(start[i]), first[i], last[i]);
+      step[i] = dir[i] > 0 ? 1 : -1;
+      if (dir[i] == 0) {
+        next[i] = delta[i] = BT_LARGE_FLOAT;
+      } else {
+        next[i] = ((cell[i] + (dir[i] > 0 ? 1 : 0)) * kSide - from[i]) / dir[i];
+        delta[i] = kSide / std::fabs(dir[i]);
+      }
+    }
+    while (true) {
+      visit(cell[0], cell[1], cell[2]);
+      const int axis = next[0] <= next[1] ? (next[0] <= next[2] ? 0 : 2) : (next[1] <= next[2] ? 1 : 2);
+      if (next[axis] > limit || next[axis] > t1) return;  // the next cell starts past the end
+      cell[axis] += step[axis];
+      if (cell[axis] < first[axis] || cell[axis] > last[axis]) return;
+      next[axis] += delta[axis];
+    }
+  }
   /// Cells with something in them.
   std::size_t size() const { return count_; }
   /// Every cell that ever held something lies within it.
@@ -115,6 +190,7 @@ class HashCells {
   static constexpr int64_t kEmpty = -1;  // KeyOf is never negative
   static constexpr std::size_t kFirstSlots = 256;
   static constexpr std::size_t kSpares = 64;
+  static constexpr int64_t kAskedAhead = 16;  // cells whose slots ForEachIn asks for ahead
   struct Slot {
     int64_t key = kEmpty;
     std::vector<Item> items;
