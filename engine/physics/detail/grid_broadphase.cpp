@@ -80,10 +80,7 @@ void GridBroadphase::ForEachOverlapping(const btVector3& lo, const btVector3& hi
       if (i.proxy == self || !BoxesOverlap(lo, hi, i.lo, i.hi)) continue;
       // An object in several cells is visited in the first of them that the walk and the object
       // share.
-      if (x != std::max(q.x0, Cells::CellOf(i.lo.x())) || y != std::max(q.y0, Cells::CellOf(i.lo.y())) ||
-          z != std::max(q.z0, Cells::CellOf(i.lo.z()))) {
-        continue;
-      }
+      if (!Cells::FirstShared(x, y, z, q, i.lo)) continue;
       visit(*i.proxy);
     }
   });

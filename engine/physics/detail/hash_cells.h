@@ -54,15 +54,29 @@ class HashCells {
   /// Cells along an axis either side of the origin (4,000 km at 4 m a cell).
   static constexpr int kReach = 1 << 20;
 
-  static int CellOf(btScalar v) { return static_cast<int>(std::floor(v * (1 / kSide))); }
+  /// Metres added to a coordinate before it is cut into cells. The ground of a level is usually
+  /// at y = 0: the cells' boundaries in y lie half a cell below and above it, so that what stands
+  /// on the ground does not straddle two layers of cells.
+  static constexpr btScalar kShift[3] = {0, kSide / 2, 0};
+
+  /// The cell of coordinate v along axis 0 (x), 1 (y) or 2 (z), and where a cell starts.
+  static int CellOf(btScalar v, int axis) { return static_cast<int>(std::floor((v + kShift[axis]) * (1 / kSide))); }
+  static btScalar CellStart(int cell, int axis) { return cell * kSide - kShift[axis]; }
+  /// Whether (x, y, z) is the first cell, along each axis, that the range r and the box starting at
+  /// `lo` share: a walk over r visits an object held in several cells in that one alone.
+  static bool FirstShared(int x, int y, int z, const CellRange& r, const btVector3& lo) {
+    return x == std::max(r.x0, CellOf(lo.x(), 0)) && y == std::max(r.y0, CellOf(lo.y(), 1)) &&
+           z == std::max(r.z0, CellOf(lo.z(), 2));
+  }
   /// The cells the box lo..hi covers; false when it covers more than `maxCells`, reaches past the
   /// table's reach, or is not finite.
   static bool RangeOf(const btVector3& lo, const btVector3& hi, int64_t maxCells, CellRange& range) {
-    constexpr btScalar kLimit = kReach * kSide;
+    constexpr btScalar kLimit = (kReach - 1) * kSide;
     for (int i = 0; i < 3; ++i) {
       if (!(lo[i] > -kLimit && hi[i] < kLimit && lo[i] <= hi[i])) return false;  // NaN fails too
     }
-    range = {CellOf(lo.x()), CellOf(lo.y()), CellOf(lo.z()), CellOf(hi.x()), CellOf(hi.y()), CellOf(hi.z())};
+    range = {CellOf(lo.x(), 0), CellOf(lo.y(), 1), CellOf(lo.z(), 2),
+             CellOf(hi.x(), 0), CellOf(hi.y(), 1), CellOf(hi.z(), 2)};
     return range.count() <= maxCells;
   }
 
@@ -144,8 +158,8 @@ class HashCells {
   void ForCellsOnRay(const btVector3& from, const btVector3& dir, const float& limit, Visit&& visit) const {
     if (reach_.empty()) return;
     // The part of the ray inside the reach's box.
-    const btVector3 lo(reach_.x0 * kSide, reach_.y0 * kSide, reach_.z0 * kSide);
-    const btVector3 hi((reach_.x1 + 1) * kSide, (reach_.y1 + 1) * kSide, (reach_.z1 + 1) * kSide);
+    const btVector3 lo(CellStart(reach_.x0, 0), CellStart(reach_.y0, 1), CellStart(reach_.z0, 2));
+    const btVector3 hi(CellStart(reach_.x1 + 1, 0), CellStart(reach_.y1 + 1, 1), CellStart(reach_.z1 + 1, 2));
     float t0 = 0, t1 = limit;
     for (int i = 0; i < 3; ++i) {
       if (dir[i] == 0) {
@@ -163,12 +177,12 @@ class HashCells {
     int cell[3], step[3];
     float next[3], delta[3];
     for (int i = 0; i < 3; ++i) {
-      cell[i] = std::clamp(CellOf(start[i]), first[i], last[i]);
+      cell[i] = std::clamp(CellOf(start[i], i), first[i], last[i]);
       step[i] = dir[i] > 0 ? 1 : -1;
       if (dir[i] == 0) {
         next[i] = delta[i] = BT_LARGE_FLOAT;
       } else {
-        next[i] = ((cell[i] + (dir[i] > 0 ? 1 : 0)) * kSide - from[i]) / dir[i];
+        next[i] = (CellStart(cell[i] + (dir[i] > 0 ? 1 : 0), i) - from[i]) / dir[i];
         delta[i] = kSide / std::fabs(dir[i]);
       }
     }

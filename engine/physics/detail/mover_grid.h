@@ -171,10 +171,7 @@ void MoverGrid::WalkBox(const btVector3& lo, const btVector3& hi, uint32_t layer
       if (!Sees(layers, triggers, i.layerBit, i.trigger) || !BoxesOverlap(lo, hi, i.lo, i.hi)) continue;
       // An object in several cells is visited in the first of them that the walk and the object
       // share.
-      if (x != std::max(q.x0, Cells::CellOf(i.lo.x())) || y != std::max(q.y0, Cells::CellOf(i.lo.y())) ||
-          z != std::max(q.z0, Cells::CellOf(i.lo.z()))) {
-        continue;
-      }
+      if (!Cells::FirstShared(x, y, z, q, i.lo)) continue;
       visit(i.place->object, i.place->lo, i.place->hi);
     }
   });
