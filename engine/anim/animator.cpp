@@ -386,7 +386,12 @@ void Animator::Step(float frameTime) {
     double t0 = 0, n0 = 0;
     bool fresh = false, nextFresh = false;
   };
-  std::vector<Advance> adv(layers_.size());
+  // Controllers have a few layers: their advances stay on the stack.
+  constexpr std::size_t kInlineLayers = 8;
+  Advance inlineAdv[kInlineLayers];
+  std::vector<Advance> moreAdv;
+  if (layers_.size() > kInlineLayers) moreAdv.resize(layers_.size());
+  Advance* adv = layers_.size() > kInlineLayers ? moreAdv.data() : inlineAdv;
   for (int i = 0; i < layerCount(); ++i) {
     LayerState& ls = layers_[i];
     if (ls.state < 0) continue;
@@ -452,15 +457,41 @@ void Animator::Step(float frameTime) {
   // The IK pass.
   for (int i = 0; i < layerCount(); ++i) {
     if (!def->layers[i].ikPass) continue;
-    std::vector<Ref<Component>> targets;
-    targets.reserve(object().components().size());  // one allocation, not one per doubling
-    for (const auto& c : object().components()) targets.emplace_back(c.get());
-    for (auto& r : targets) {
-      Component* c = r.get();
-      if (!c || !c->isActiveAndEnabled()) continue;
-      RuntimeInternal::Guard(c, [c, i] { c->OnAnimatorIK(i); });
-    }
+    RunIKPass(i);
     if (!self || generation_ != gen) return;
+  }
+}
+
+void Animator::RunIKPass(int layer) {
+  const auto& components = object().components();
+  if (ikObject_ != &object() || ikVersion_ != object().componentsVersion()) {
+    ikObject_ = &object();
+    ikVersion_ = object().componentsVersion();
+    ikReceivers_.clear();
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      if (!components[i]->HookMissing(Component::kAnimatorIKHook)) ikReceivers_.push_back(i);
+    }
+  }
+  if (ikReceivers_.empty()) return;
+  // Handles first: a handler may add or remove components.
+  constexpr std::size_t kInline = 4;
+  Ref<Component> first[kInline];
+  std::vector<Ref<Component>> more;
+  const std::size_t count = ikReceivers_.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    Component* c = components[ikReceivers_[k]].get();
+    if (k < kInline) first[k] = Ref<Component>(c);
+    else more.emplace_back(c);
+  }
+  const uint64_t version = ikVersion_;
+  for (std::size_t k = 0; k < count; ++k) {
+    Component* c = (k < kInline ? first[k] : more[k - kInline]).get();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    RuntimeInternal::Guard(c, [c, layer] { c->OnAnimatorIK(layer); });
+  }
+  // Those found without a handler this time are left out from now on.
+  if (Ref<Animator>(this) && ikObject_ == &object() && ikVersion_ == version && version == object().componentsVersion()) {
+    std::erase_if(ikReceivers_, [&](std::size_t i) { return components[i]->HookMissing(Component::kAnimatorIKHook); });
   }
 }
 

@@ -230,6 +230,8 @@ class Animator : public Component {
   void ApplyCurves();
   AnimatorStateInfo Info(int layer, int state, double time) const;
   void NoteChange(int layer, int from, int to, const char* how);
+  /// Calls OnAnimatorIK(layer) on the object's enabled components, in their order.
+  void RunIKPass(int layer);
 
   std::shared_ptr<const ControllerDef> def_;
   std::vector<float> values_;
@@ -245,6 +247,12 @@ class Animator : public Component {
   mutable ReportedKeys reported_;  // faults of this controller already logged
   anim_detail::CurveWriter curves_;
   anim_detail::OpReceivers moveReceivers_;  // who handles moveOperation, for the step's root motion
+  // The components of the object that may handle the IK pass: indices in components(), taken
+  // while the object's component list has the version `ikVersion_`. A component is dropped once
+  // its OnAnimatorIK is found not overridden, so that the pass visits only those that handle it.
+  std::vector<std::size_t> ikReceivers_;
+  const SceneObject* ikObject_ = nullptr;
+  uint64_t ikVersion_ = 0;
 };
 
 }  // namespace engine

@@ -38,12 +38,6 @@ float MotionWeight(float dx, float dz) {
   return 1.0f / (d2 * d2 + 1e-3f);
 }
 
-/// Asks the memory system for the object's cache lines, to be written soon.
-void PrefetchForWrite(const Transform* t) {
-  const char* p = reinterpret_cast<const char*>(t);
-  for (std::size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(p + at, 1);
-}
-
 /// A bone's world rotation, worked out as Transform::rotation() does it from the parent's world
 /// rotation (so that poses stay the same to the bit) but with the parent's read once: the arm and
 /// spine steps below read and turn a chain of bones, and each Transform::rotation() call would
@@ -281,7 +275,7 @@ void CharacterFigure::ApplyPose() {
   const std::size_t n = bones_.size();
   // With hundreds of figures the bones are rarely in the cache: asking for all of them first
   // lets their loads overlap instead of waiting for each in turn.
-  for (std::size_t i = 0; i < n; ++i) PrefetchForWrite(bones_[i]);
+  for (std::size_t i = 0; i < n; ++i) bones_[i]->PrefetchForWrite();
   for (std::size_t i = 0; i < n; ++i) {
     bones_[i]->SetLocalPosition(def_->bones[i].offset + pose_.offset[i]);
     bones_[i]->SetLocalRotation(Quat::Euler(pose_.euler[i]));

@@ -31,7 +31,9 @@ bool Component::FirstReport(std::string_view key) { return reportedKeys_.First(k
 
 void Component::SetEnabled(bool enabled) { RuntimeInternal::SetComponentEnabled(this, enabled); }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && alive() && owner_->activeInHierarchy(); }
+// The component's own mirror of its object's activeInHierarchy, which the runtime sets with it:
+// the object's memory is not read.
+bool Component::isActiveAndEnabled() const { return enabled_ && alive() && objectActive_; }
 
 RoutineId Component::StartRoutine(Routine routine) { return RuntimeInternal::StartRoutine(this, std::move(routine)); }
 void Component::StopRoutine(RoutineId id) { RuntimeInternal::StopRoutine(id); }

@@ -60,7 +60,7 @@ class Component : public Object {
   virtual void OnTriggerStay(Collider&) { missingHooks_ |= kTriggerStayHook; }
   virtual void OnTriggerExit(Collider&) { missingHooks_ |= kTriggerExitHook; }
   virtual void OnCollisionEnter(const Collision&) { missingHooks_ |= kCollisionEnterHook; }
-  virtual void OnAnimatorIK(int /*layer*/) {}
+  virtual void OnAnimatorIK(int /*layer*/) { missingHooks_ |= kAnimatorIKHook; }
   virtual void OnDestroy() {}
 
   // Routines (C++20 coroutines returning Routine): they run on game time and stop when this
@@ -88,7 +88,8 @@ class Component : public Object {
     kTriggerEnterHook = 8,
     kTriggerStayHook = 16,
     kTriggerExitHook = 32,
-    kCollisionEnterHook = 64
+    kCollisionEnterHook = 64,
+    kAnimatorIKHook = 128
   };
   /// The hook was found not overridden (its default ran once): calling it again does nothing.
   bool HookMissing(HookBits hook) const { return missingHooks_ & hook; }

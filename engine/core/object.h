@@ -33,6 +33,11 @@ class ObjectRegistry {
     return slot.generation == generation ? slot.object : nullptr;
   }
   static std::size_t LiveCount();
+  /// Asks for the slot's memory ahead of a Resolve or a Remove of it (a hint; any index will do).
+  static void Prefetch(uint32_t index) {
+    const auto& s = slots();
+    if (index < s.size()) __builtin_prefetch(&s[index]);
+  }
 
  private:
   static std::vector<Slot>& slots();

@@ -280,10 +280,23 @@ void Runtime::RefreshActivation(SceneObject* object) {
     for (auto& c : object->components_) c->objectActive_ = now;
     NotifyActivation(object, now);
   }
-  // Copy: a hook may re-parent or destroy children.
-  auto children = object->transform_.children();
-  for (Transform* child : children) {
-    if (child->alive()) RefreshActivation(&child->object());
+  // The children as they are now: a hook may re-parent or destroy some. An object has a few
+  // children at most, as a rule: their copy stays on the stack instead of taking memory each time.
+  const std::vector<Transform*>& list = object->transform_.children();
+  const std::size_t n = list.size();
+  if (n == 0) return;
+  constexpr std::size_t kOnStack = 8;
+  Transform* onStack[kOnStack];
+  std::vector<Transform*> onHeap;
+  Transform* const* children = onStack;
+  if (n <= kOnStack) {
+    std::copy(list.begin(), list.end(), onStack);
+  } else {
+    onHeap.assign(list.begin(), list.end());
+    children = onHeap.data();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (children[i]->alive()) RefreshActivation(&children[i]->object());
   }
 }
 
@@ -417,14 +430,34 @@ void Runtime::DestroyObjectNow(SceneObject* object) {
 
 void Runtime::ProcessDelayedDestroys() {
   if (delayedDestroys_.empty()) return;
-  std::vector<DelayedDestroy> due;
-  auto it = std::stable_partition(delayedDestroys_.begin(), delayedDestroys_.end(),
-                                  [this](const DelayedDestroy& d) { return d.due >= 0 && d.due > gameTime_; });
-  due.assign(it, delayedDestroys_.end());
-  delayedDestroys_.erase(it, delayedDestroys_.end());
-  for (const auto& d : due) {
-    if (Object* o = ObjectRegistry::Resolve(d.slot, d.generation)) DestroyNow(o);
+  // The due requests leave the list in the order they came, and the rest keep theirs. The buffer
+  // of the due ones is kept between frames (a hook that asks for a destroy adds to the list).
+  std::vector<DelayedDestroy> due = std::move(dueDestroys_);
+  due.clear();
+  std::size_t kept = 0;
+  for (const DelayedDestroy& d : delayedDestroys_) {
+    if (d.due >= 0 && d.due > gameTime_) {
+      delayedDestroys_[kept++] = d;
+    } else {
+      due.push_back(d);
+    }
   }
+  delayedDestroys_.resize(kept);
+  // Their slots and objects lie scattered over memory: the slots are asked for at once, and each
+  // object a couple of places ahead of its turn.
+  for (const DelayedDestroy& d : due) ObjectRegistry::Prefetch(d.slot);
+  constexpr std::size_t kAhead = 2;
+  const std::size_t n = due.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      if (const Object* ahead = ObjectRegistry::Resolve(due[i + kAhead].slot, due[i + kAhead].generation)) {
+        Prefetch(ahead);
+      }
+    }
+    if (Object* o = ObjectRegistry::Resolve(due[i].slot, due[i].generation)) DestroyNow(o);
+  }
+  due.clear();
+  dueDestroys_ = std::move(due);
 }
 
 void Runtime::SweepDestroyed() {
@@ -443,7 +476,7 @@ void Runtime::SweepDestroyed() {
     if (!o->alive()) continue;
     auto& cs = o->components_;
     cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return !c->alive(); }), cs.end());
-    ++o->componentsVersion_;
+    o->ComponentsChanged();
   }
   componentsDestroyedOn_.clear();
   SweepDestroyedObjects();

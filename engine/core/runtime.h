@@ -250,6 +250,7 @@ class Runtime {
   RoutineId nextRoutineId_ = 1;
   std::vector<CallEntry> calls_;
   std::vector<DelayedDestroy> delayedDestroys_;
+  std::vector<DelayedDestroy> dueDestroys_;  // ProcessDelayedDestroys' buffer between frames
 
   double gameTime_ = 0;
   double fixedTime_ = 0;

@@ -37,7 +37,7 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
   Component* c = component.get();
   c->owner_ = this;
   components_.push_back(std::move(component));
-  ++componentsVersion_;
+  ComponentsChanged();
   RuntimeInternal::AddedComponent(c, !building_);
   return c;
 }

@@ -54,6 +54,11 @@ class SceneObject : public Object {
   /// Grows whenever a component joins or leaves components(), so that a list of who handles what
   /// can tell when to look again.
   uint64_t componentsVersion() const { return componentsVersion_; }
+  /// True once a delivery of `hook` found that none of the object's components handles it, until
+  /// the component list changes: the contact events then skip the object without visiting each
+  /// component. A hook is known unhandled by a component once its default has run.
+  bool NoComponentHandles(Component::HookBits hook) const { return unhandledHooks_ & hook; }
+  void NoteNoComponentHandles(Component::HookBits hook) { unhandledHooks_ |= hook; }
 
   template <class T>
   T* GetComponent() const {
@@ -114,19 +119,27 @@ class SceneObject : public Object {
     for (Transform* child : transform_.children()) child->object().CollectInChildren(out, includeInactive);
   }
   void OnParentChanged();
+  /// A component joined or left components().
+  void ComponentsChanged() {
+    ++componentsVersion_;
+    unhandledHooks_ = 0;
+  }
 
-  std::string name_;
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
+  // What the frame reads of every object (is it active, its layer, its components) comes first,
+  // in the object's first cache line; the transform's own hot line follows its cold one.
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool keepAcrossLoads_ = false;
   bool building_ = false;  // components are being filled by the loader; waking waits
-  uint64_t creationOrder_ = 0;  // its place in the runtime's creation order of objects
   bool componentsDestroyed_ = false;  // lost a component since the runtime's last sweep
-  Transform transform_;
+  uint8_t unhandledHooks_ = 0;  // hooks none of the components handles; cleared when they change
+  int layer_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
   uint64_t componentsVersion_ = 0;
+  uint64_t creationOrder_ = 0;  // its place in the runtime's creation order of objects
+  std::string name_;
+  std::string tag_ = "Untagged";
+  Transform transform_;
 };
 
 }  // namespace engine

@@ -79,6 +79,10 @@ class Transform : public Object {
   Transform* root();
   bool IsChildOf(const Transform& ancestor) const;
 
+  /// Asks the memory system for the local values' cache line, to be written soon (a walk over
+  /// many transforms calls it a few places ahead, so that the waits overlap).
+  void PrefetchForWrite() const { __builtin_prefetch(&parent_, 1); }
+
   /// Grows whenever this transform's local values change (physics uses it to notice teleports).
   uint64_t version() const { return version_; }
   /// Counts the changes of parent anywhere (of objects with components or children: a bare
@@ -92,8 +96,11 @@ class Transform : public Object {
   void DetachFromParent();
 
   SceneObject* owner_;
-  Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  // What a walk up the parent chain reads at each level, and what a pose writes, share one cache
+  // line: with thousands of bones in the scene a transform is rarely in the cache, and each line
+  // it spans is one more wait.
+  alignas(64) Transform* parent_ = nullptr;
   Vec3 localPosition_;
   Quat localRotation_;
   Vec3 localScale_{1, 1, 1};

@@ -89,7 +89,15 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher,
   }
   std::stable_sort(found_.begin(), found_.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
 
-  std::vector<Event> events;
+  // Exits first (leaving one volume and entering the next in one step reads in that order), then
+  // enters, stays and collisions, each in pair order: each kind is gathered on its own list in that
+  // order. The lists are taken out of the kept ones for the step and put back after it.
+  std::vector<Event> events = std::move(events_);
+  std::vector<Event> stays = std::move(stays_);
+  std::vector<Event> collisions = std::move(collisions_);
+  events.clear();
+  stays.clear();
+  collisions.clear();
   auto make = [this](EventKind kind, PairKey key, ColliderState* a, ColliderState* b) {
     Event e;
     e.kind = kind;
@@ -126,7 +134,7 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher,
       while (oldTrigger < triggerPairs_.size() && triggerPairs_[oldTrigger].key < cur.key) ++oldTrigger;
       const bool stay = oldTrigger < triggerPairs_.size() && triggerPairs_[oldTrigger].key == cur.key;
       nextTriggers_.push_back({cur.key, cur.a, cur.b, stay ? triggerPairs_[oldTrigger].told : uint8_t(0)});
-      events.push_back(make(stay ? EventKind::TriggerStay : EventKind::TriggerEnter, cur.key, cur.a, cur.b));
+      (stay ? stays : events).push_back(make(stay ? EventKind::TriggerStay : EventKind::TriggerEnter, cur.key, cur.a, cur.b));
     } else {
       nextTouching_.push_back({cur.key, cur.a, cur.b});
       while (oldTouching < touching_.size() && touching_[oldTouching].key < cur.key) ++oldTouching;
@@ -137,7 +145,7 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher,
         }
         e.velocityA = cur.a->body ? cur.a->body->velocityBeforeStep : Vec3{};
         e.velocityB = cur.b->body ? cur.b->body->velocityBeforeStep : Vec3{};
-        events.push_back(std::move(e));
+        collisions.push_back(std::move(e));
       }
     }
     f = end;
@@ -152,11 +160,15 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher,
   touching_.swap(nextTouching_);
   for (const TriggerPair& p : triggerPairs_) count(p.a, p.b, 1);
   for (const TouchingPair& p : touching_) count(p.a, p.b, 1);
-  // Exits first (leaving one volume and entering the next in one step reads in that order), then
-  // enters, stays and collisions, each in pair order.
-  std::stable_sort(events.begin(), events.end(),
-                   [](const Event& x, const Event& y) { return static_cast<int>(x.kind) < static_cast<int>(y.kind); });
+  for (Event& e : stays) events.push_back(std::move(e));
+  for (Event& e : collisions) events.push_back(std::move(e));
   DeliverEvents(events);
+  events.clear();
+  stays.clear();
+  collisions.clear();
+  events_ = std::move(events);
+  stays_ = std::move(stays);
+  collisions_ = std::move(collisions);
 }
 
 void ContactEvents::Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>& bodyObj, Component::HookBits hook,
@@ -165,13 +177,18 @@ void ContactEvents::Deliver(const Ref<SceneObject>& obj, const Ref<SceneObject>&
     SceneObject* o = target->get();
     if (!o || !o->activeInHierarchy()) continue;
     if (target == &bodyObj && o == obj.get()) continue;
+    if (o->NoComponentHandles(hook)) continue;
     const auto& comps = o->components();
     const std::size_t n = comps.size();
+    const uint64_t version = o->componentsVersion();
+    bool handled = false;
     for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
       Component* c = comps[i].get();
       if (!c->alive() || c->HookMissing(hook)) continue;
       RuntimeInternal::Guard(c, [&] { fn(*c); });
+      handled = handled || !c->HookMissing(hook);
     }
+    if (!handled && o->componentsVersion() == version) o->NoteNoComponentHandles(hook);
   }
 }
 

@@ -101,6 +101,7 @@ class ContactEvents {
   std::vector<TriggerPair> nextTriggers_;
   std::vector<TouchingPair> nextTouching_;
   std::vector<PendingExit> pendingExits_;
+  std::vector<Event> events_, stays_, collisions_;  // the step's events, by kind while gathered
   bool delivering_ = false;
   bool unloading_ = false;
   Phase phase_ = Phase::Between;

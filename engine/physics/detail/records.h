@@ -54,6 +54,16 @@ struct ShapeKey {
   bool operator==(const ShapeKey& o) const;
 };
 
+/// Bullet's answer to whether a trigger touched a static collider, and what it was asked about:
+/// the same shapes at the same poses get the same answer.
+struct TouchAnswer {
+  uint64_t otherSerial = 0;
+  ShapeKey selfKey, otherKey;
+  btTransform selfPose, otherPose;
+  uint32_t step = 0;  // the last step that asked
+  bool touched = false;
+};
+
 struct ColliderState {
   // What each step reads of every collider comes first, in the fewest cache lines: the step walks
   // thousands of these records, and the lines it touches are most of that walk's cost.
@@ -88,6 +98,9 @@ struct ColliderState {
   bool inGrid = false;
   int gridX0 = -1, gridZ0 = 0, gridX1 = 0, gridZ1 = 0;
   uint32_t queryMark = 0;  // the last query that looked at it
+  // A trigger that moves with a body: Bullet's answers to whether it touches static colliders,
+  // each good for as long as both shapes and poses are what they were (trigger_pairs.cpp).
+  std::vector<TouchAnswer> touchAnswers;
 };
 
 struct BodyState {

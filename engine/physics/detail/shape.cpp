@@ -243,9 +243,12 @@ void Triangulate(const ShapeDesc& shape, Vec3 position, Quat rotation, Physics::
 
 Rigidbody* FindAttachedBody(const Collider& c) {
   if (dynamic_cast<const CharacterController*>(&c)) return nullptr;
+  // Each new collider asks (every bullet fired): the components are looked at in place.
   for (SceneObject* o = &c.object(); o; o = o->parent()) {
-    for (Rigidbody* rb : o->GetComponents<Rigidbody>()) {
-      if (rb->enabled()) return rb;
+    for (const auto& component : o->components()) {
+      if (!component->alive()) continue;
+      auto* rb = dynamic_cast<Rigidbody*>(component.get());
+      if (rb && rb->enabled()) return rb;
     }
   }
   return nullptr;

@@ -83,15 +83,16 @@ void PhysicsWorld::FixedStep(float step) {
   lastStep_ = step;
   SyncAll();
   ApplyForces(step);
-  for (auto& b : bodies_) {
-    b->velocityBeforeStep = b->kinematic ? b->kinematicVelocity : FromBt(b->body->getLinearVelocity());
-  }
   int n = VehicleSubsteps();
   float dt = step / static_cast<float>(n);
   for (auto& b : bodies_) {
+    if (b->kinematic) {
+      b->velocityBeforeStep = b->kinematicVelocity;
+      continue;
+    }
+    b->velocityBeforeStep = FromBt(b->body->getLinearVelocity());
     // Bullet damps only the bodies it integrates; a body made dynamic gets its damping at the
     // next step, before it moves.
-    if (b->kinematic) continue;
     b->body->setDamping(DampingFor(b->rb->drag, dt), DampingFor(b->rb->angularDrag, dt));
   }
   UpdateVehicles(dt);

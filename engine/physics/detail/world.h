@@ -210,6 +210,7 @@ class PhysicsWorld : public System {
   std::unique_ptr<SpatialIndex> index_;  // where the objects are, for Bullet and the queries
   std::vector<RayHitRaw> rayScratch_;
   std::vector<std::pair<ColliderState*, ColliderState*>> bodyTriggerPairs_;  // of the last step
+  uint32_t triggerPairStep_ = 0;  // counts the searches for those pairs (answers remembered per step)
 };
 
 }  // namespace engine::physics_detail

@@ -406,6 +406,22 @@ TEST_F(AnimatorTest, IKPassRunsEveryFrameOnLayersThatAskForIt) {
   EXPECT_EQ(State(1), "Aim");
 }
 
+// The pass remembers which components handle it; one disabled for a while, or added later, still
+// gets its calls once enabled.
+TEST_F(AnimatorTest, IKPassReachesHandlersEnabledAgainOrAddedLater) {
+  Hero(R"({"layers": [{"name": "Base", "states": [{"name": "Idle", "loop": true}]}]})");
+  Frames(2);
+  probe()->SetEnabled(false);
+  Frames(2);
+  probe()->SetEnabled(true);
+  Frames(1);
+  EXPECT_EQ(probe()->FramesOf("IK0"), (std::vector<uint64_t>{1, 2, 5}));
+  auto* second = Find("Hero")->AddComponent<AnimProbe>();
+  Frames(1);
+  EXPECT_EQ(second->FramesOf("IK0"), (std::vector<uint64_t>{6}));
+  EXPECT_EQ(probe()->FramesOf("IK0"), (std::vector<uint64_t>{1, 2, 5, 6}));
+}
+
 TEST_F(AnimatorTest, DisabledAnimatorStandsStill) {
   Animator* a = Hero(kMover);
   a->SetFloat("Forward", 1);

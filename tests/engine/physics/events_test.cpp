@@ -60,6 +60,19 @@ TEST_F(PhysicsEvents, StayIsReportedEveryStepWhileInside) {
   EXPECT_EQ(EventsOf("Volume"), (V{"Volume.Enter(Probe)", "Volume.Stay(Probe)", "Volume.Stay(Probe)", "Volume.Stay(Probe)"}));
 }
 
+// An object none of whose components handles a stay is skipped from then on, until its
+// component list changes: a handler added later hears the next step's stay.
+TEST_F(PhysicsEvents, StayReachesAHandlerAddedWhileInside) {
+  Load(R"({"objects": [
+    {"name": "Volume", "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]},
+    {"name": "Probe", "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "SphereCollider", "radius": 0.25}]}]})");
+  Steps(3);
+  auto* recorder = Find("Probe")->AddComponent<physics_test::EventRecorder>();
+  recorder->recordStay = true;
+  Steps(2);
+  EXPECT_EQ(EventsOf("Probe"), (V{"Probe.Stay(Volume)", "Probe.Stay(Volume)"}));
+}
+
 TEST_F(PhysicsEvents, DisablingOrDestroyingAColliderInsideReportsTheExit) {
   // Each way of taking the probe's sphere out of the world while it is inside the volume.
   const struct {
@@ -151,6 +164,32 @@ TEST_F(PhysicsEvents, TriggersMovingWithBodiesPairWithEachOtherWhereTheyTouch) {
   Find("S3")->transform().SetPosition({0.4f, 0.35f, 0});  // now touching S2 (0.35 m apart), not S1 (0.53 m)
   Steps(1);
   EXPECT_EQ(TakeEvents(), (V{"S2.Exit(S4)", "S4.Exit(S2)", "S2.Enter(S3)", "S3.Enter(S2)"}));
+}
+
+TEST_F(PhysicsEvents, AShotRestingByABoxEdgeIsToldWhenEitherSideMovesOrChanges) {
+  // A shot (a trigger on a kinematic body) rests by an edge of a 2 m crate, 5 cm off each of two
+  // faces: within the shapes' margins, so it touches; 8 cm off each, it does not. Each change of
+  // the crate's size or pose, or of the shot's pose, flips that.
+  Load(R"({"objects": [
+    {"name": "Crate", "components": [{"type": "BoxCollider", "size": [2, 2, 2]}]},
+    {"name": "Shot", "position": [1.01, 1.01, 0], "components": [{"type": "Rigidbody", "isKinematic": true},
+       {"type": "SphereCollider", "isTrigger": true, "radius": 0.05}, {"type": "EventRecorder"}]}]})");
+  auto* crate = Find("Crate");
+  auto* box = crate->GetComponent<engine::BoxCollider>();
+  Steps(3);
+  EXPECT_EQ(TakeEvents(), (V{"Shot.Enter(Crate)"}));
+  box->size = {1.94f, 1.94f, 2};  // the faces 3 cm further off
+  Steps(2);
+  EXPECT_EQ(TakeEvents(), (V{"Shot.Exit(Crate)"}));
+  box->size = {2, 2, 2};
+  Steps(2);
+  EXPECT_EQ(TakeEvents(), (V{"Shot.Enter(Crate)"}));
+  crate->transform().SetPosition({-0.03f, -0.03f, 0});
+  Steps(2);
+  EXPECT_EQ(TakeEvents(), (V{"Shot.Exit(Crate)"}));
+  Find("Shot")->transform().SetPosition({0.98f, 0.98f, 0});
+  Steps(2);
+  EXPECT_EQ(TakeEvents(), (V{"Shot.Enter(Crate)"}));
 }
 
 TEST_F(PhysicsEvents, ExitsComeBeforeEntersInOneStep) {
