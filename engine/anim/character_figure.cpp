@@ -121,8 +121,7 @@ void CharacterFigure::Build() {
     for (int j = 0; j < 3; ++j) arm_[s][j] = def.Find(names[s][j]);
   }
   pose_.Reset(def.bones.size());
-  masks_.clear();
-  phase_.clear();
+  layers_.clear();
 }
 
 Transform* CharacterFigure::Bone(const std::string& name) const {
@@ -172,10 +171,10 @@ void CharacterFigure::AddState(PoseMixer& mixer, const ClipLibrary& clips, int l
       if (!clip) continue;
       const float w = weights[i] / total;
       length += w * clip->length;
-      mixer.Add(*clip, phase_[static_cast<std::size_t>(layer)] * clip->length, w * weight, mask);
+      mixer.Add(*clip, layers_[static_cast<std::size_t>(layer)].phase * clip->length, w * weight, mask);
     }
     // The phase moves at the blended cycle's rate; it advances once per layer per frame in PoseNow.
-    phaseRate_[static_cast<std::size_t>(layer)] += weight / std::max(0.2f, length);
+    layers_[static_cast<std::size_t>(layer)].phaseRate += weight / std::max(0.2f, length);
     return;
   }
   if (st.clipName.empty()) return;
@@ -187,11 +186,9 @@ void CharacterFigure::PoseNow(float frameTime) {
   if (!def_ || bones_.empty()) return;
   const ControllerDef* c = animator_ ? animator_->controllerDef() : nullptr;
   const int layers = c ? static_cast<int>(c->layers.size()) : 0;
-  if (static_cast<int>(masks_.size()) != layers) {
-    masks_.clear();
-    for (int l = 0; l < layers; ++l) masks_.push_back(MaskOf(l));
-    phase_.assign(static_cast<std::size_t>(layers), 0.0f);
-    phaseRate_.assign(static_cast<std::size_t>(layers), 0.0f);
+  if (static_cast<int>(layers_.size()) != layers) {
+    layers_.clear();
+    for (int l = 0; l < layers; ++l) layers_.push_back({MaskOf(l)});
   }
   bool dead = false;
   pose_.Reset(def_->bones.size());
@@ -213,13 +210,13 @@ void CharacterFigure::PoseNow(float frameTime) {
     const AnimatorStateInfo next = animator_->GetNextStateInfo(l);
     const float p = next.name.empty() ? 0.0f : animator_->TransitionProgress(l);
     if (l == 0) dead = current.IsTag("Dead") || next.IsTag("Dead");
-    const std::vector<bool>* mask = masks_[static_cast<std::size_t>(l)].empty() ? nullptr : &masks_[static_cast<std::size_t>(l)];
+    LayerPose& lp = layers_[static_cast<std::size_t>(l)];
+    const std::vector<bool>* mask = lp.mask.empty() ? nullptr : &lp.mask;
     mixer_.Begin(*def_);
-    phaseRate_[static_cast<std::size_t>(l)] = 0;
+    lp.phaseRate = 0;
     if (!current.name.empty()) AddState(mixer_, clips(), l, current.name, current.normalizedTime, 1 - p, mask);
     if (!next.name.empty()) AddState(mixer_, clips(), l, next.name, next.normalizedTime, p, mask);
-    float& phase = phase_[static_cast<std::size_t>(l)];
-    phase = std::fmod(phase + frameTime * phaseRate_[static_cast<std::size_t>(l)], 1.0f);
+    lp.phase = std::fmod(lp.phase + frameTime * lp.phaseRate, 1.0f);
     if (l == 0) {
       mixer_.Finish(pose_);
     } else {

@@ -73,21 +73,27 @@ class CharacterFigure : public Component {
   void ReachArm(int upper, int lower, int hand, Vec3 goal, float weight, float side);
   std::vector<bool> MaskOf(int layer);
 
+  struct LayerPose {
+    std::vector<bool> mask;  // bones the layer overrides; empty: all
+    float phase = 0;         // the shared phase (0..1) of blended motions
+    float phaseRate = 0;     // cycles per second of this frame's blend
+  };
+
+  // What every frame's pose reads and writes comes first, together: with hundreds of figures the
+  // figure is rarely in the cache, and each line it spans is one more wait.
   std::shared_ptr<const SkeletonDef> def_;
   std::vector<Transform*> bones_;
-  std::vector<Quat> restRotation_;
   Animator* animator_ = nullptr;
-  Pose pose_, top_;
+  Pose pose_;
   PoseMixer mixer_;
-  std::vector<std::vector<bool>> masks_;
-  std::vector<float> phase_;      // per layer: the shared phase (0..1) of blended motions
-  std::vector<float> phaseRate_;  // per layer: cycles per second of this frame's blend
+  std::vector<LayerPose> layers_;
   Vec3 blendVelocity_;  // the animator's velocity in the object's axes, smoothed
   float kickTime_ = -1;
   bool holdsGun_ = true;
-  int parts_ = 0;
   int hips_ = -1, spine_ = -1, chest_ = -1;
   int arm_[2][3] = {{-1, -1, -1}, {-1, -1, -1}};  // left, right: upper arm, forearm, hand
+  Pose top_;  // the pose of a layer after the first, laid over pose_
+  int parts_ = 0;
 };
 
 }  // namespace engine

@@ -160,9 +160,7 @@ float WrappedClipTime(const ClipDef& clip, float seconds) {
 void PoseMixer::Begin(const SkeletonDef& skeleton) {
   skeleton_ = &skeleton;
   const std::size_t n = skeleton.bones.size();
-  euler_.assign(n, Vec3{});
-  offset_.assign(n, Vec3{});
-  weight_.assign(n, 0.0f);
+  sums_.assign(n, Sum{});
   animated_.assign(n, false);
 }
 
@@ -178,7 +176,7 @@ void PoseMixer::Add(const ClipDef& clip, float seconds, float weight, const std:
     if (!lastName || c.bone != *lastName) {
       b = skeleton_->Find(c.bone);
       if (b >= 0 && (!mask || mask->empty() || (*mask)[static_cast<std::size_t>(b)])) {
-        if (b != lastBone) weight_[static_cast<std::size_t>(b)] += weight;
+        if (b != lastBone) sums_[static_cast<std::size_t>(b)].weight += weight;
       } else {
         b = -1;
       }
@@ -189,19 +187,20 @@ void PoseMixer::Add(const ClipDef& clip, float seconds, float weight, const std:
     const auto i = static_cast<std::size_t>(b);
     const float v = c.Evaluate(t) * weight;
     animated_[i] = true;
-    Vec3& target = c.channel < 3 ? euler_[i] : offset_[i];
+    Vec3& target = c.channel < 3 ? sums_[i].euler : sums_[i].offset;
     const int axis = c.channel % 3;
     (axis == 0 ? target.x : axis == 1 ? target.y : target.z) += v;
   }
 }
 
 void PoseMixer::Finish(Pose& out) const {
-  const std::size_t n = euler_.size();
+  const std::size_t n = sums_.size();
   out.Reset(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (weight_[i] <= 0) continue;
-    out.euler[i] = euler_[i] * (1.0f / weight_[i]);
-    out.offset[i] = offset_[i] * (1.0f / weight_[i]);
+    const Sum& sum = sums_[i];
+    if (sum.weight <= 0) continue;
+    out.euler[i] = sum.euler * (1.0f / sum.weight);
+    out.offset[i] = sum.offset * (1.0f / sum.weight);
   }
 }
 

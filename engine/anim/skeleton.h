@@ -82,9 +82,13 @@ class PoseMixer {
   const std::vector<bool>& animated() const { return animated_; }
 
  private:
+  /// A bone's weighted sums, kept together: a pose touches each bone's sums at once.
+  struct Sum {
+    Vec3 euler, offset;
+    float weight = 0;
+  };
   const SkeletonDef* skeleton_ = nullptr;
-  std::vector<Vec3> euler_, offset_;
-  std::vector<float> weight_;
+  std::vector<Sum> sums_;
   std::vector<bool> animated_;
 };
 

@@ -485,27 +485,29 @@ void Runtime::SweepDestroyed() {
 void Runtime::SweepDestroyedObjects() {
   if (objectsDestroyed_.empty()) return;
   // The destroyed objects are found by their creation order in the list of orders, which is sorted
-  // and contiguous, instead of by visiting the memory of every live object.
+  // and contiguous, instead of by visiting the memory of every live object; the live objects
+  // between two destroyed ones move down the lists as one run.
   std::sort(objectsDestroyed_.begin(), objectsDestroyed_.end());
   const std::size_t n = owned_.size();
-  std::size_t i = static_cast<std::size_t>(
-      std::lower_bound(objectOrders_.begin(), objectOrders_.end(), objectsDestroyed_.front()) - objectOrders_.begin());
-  const std::vector<uint64_t>& destroyed = objectsDestroyed_;
-  std::size_t kept = i, next = 0;
-  for (; i < n; ++i) {
-    const uint64_t order = objectOrders_[i];
-    while (next < destroyed.size() && destroyed[next] < order) ++next;  // an object the runtime does not own
-    if (next < destroyed.size() && destroyed[next] == order) {
-      sweptObjects_.push_back(std::move(owned_[i]));
-      continue;
+  const auto orders = objectOrders_.begin();
+  std::size_t from = static_cast<std::size_t>(std::lower_bound(orders, objectOrders_.end(), objectsDestroyed_.front()) - orders);
+  std::size_t kept = from;
+  const auto keepRun = [&](std::size_t to) {  // the live objects [from, to) go to [kept, ...)
+    if (kept != from) {
+      std::move(owned_.begin() + from, owned_.begin() + to, owned_.begin() + kept);
+      std::copy(objectList_.begin() + from, objectList_.begin() + to, objectList_.begin() + kept);
+      std::copy(orders + from, orders + to, orders + kept);
     }
-    if (kept != i) {
-      owned_[kept] = std::move(owned_[i]);
-      objectList_[kept] = objectList_[i];
-      objectOrders_[kept] = objectOrders_[i];
-    }
-    ++kept;
+    kept += to - from;
+  };
+  for (const uint64_t order : objectsDestroyed_) {
+    const std::size_t at = static_cast<std::size_t>(std::lower_bound(orders + from, objectOrders_.end(), order) - orders);
+    if (at == n || objectOrders_[at] != order) continue;  // an object the runtime does not own
+    keepRun(at);
+    sweptObjects_.push_back(std::move(owned_[at]));
+    from = at + 1;
   }
+  keepRun(n);
   owned_.resize(kept);
   objectList_.resize(kept);
   objectOrders_.resize(kept);

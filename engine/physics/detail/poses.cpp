@@ -189,27 +189,32 @@ void PhysicsWorld::UpdateAttachedTriggers(BodyState& b) {
 }
 
 void PhysicsWorld::ApplyForces(float step) {
+  stepDynamic_.clear();
+  stepVehicles_.clear();
+  stepWritten_.clear();
   for (auto& bp : bodies_) {
     BodyState& b = *bp;
-    if (!b.inWorld || b.kinematic) {
-      b.force = {};
-      b.torque = {};
-      continue;
-    }
-    if (b.force.SqrLength() > 0 || b.torque.SqrLength() > 0) {
-      b.body->activate(true);
-      b.body->applyCentralImpulse(ToBt(b.force * step));
-      b.body->applyTorqueImpulse(ToBt(b.torque * step));
+    if (b.kinematic) {
+      b.velocityBeforeStep = b.kinematicVelocity;  // its movement, known until the next sync
+    } else {
+      if (b.inWorld && (b.force.SqrLength() > 0 || b.torque.SqrLength() > 0)) {
+        b.body->activate(true);
+        b.body->applyCentralImpulse(ToBt(b.force * step));
+        b.body->applyTorqueImpulse(ToBt(b.torque * step));
+      }
+      b.velocityBeforeStep = FromBt(b.body->getLinearVelocity());
+      stepDynamic_.push_back(&b);
     }
     b.force = {};
     b.torque = {};
+    if (b.vehicle) stepVehicles_.push_back(&b);
+    if (b.inWorld && (!b.kinematic || b.movePosition || b.moveRotation)) stepWritten_.push_back(&b);
   }
 }
 
 void PhysicsWorld::WriteBack() {
-  for (auto& bp : bodies_) {
+  for (BodyState* bp : stepWritten_) {
     BodyState& b = *bp;
-    if (!b.inWorld) continue;
     Transform& t = b.rb->transform();
     if (b.kinematic) {
       if (b.movePosition || b.moveRotation) {

@@ -85,12 +85,7 @@ void PhysicsWorld::FixedStep(float step) {
   ApplyForces(step);
   int n = VehicleSubsteps();
   float dt = step / static_cast<float>(n);
-  for (auto& b : bodies_) {
-    if (b->kinematic) {
-      b->velocityBeforeStep = b->kinematicVelocity;
-      continue;
-    }
-    b->velocityBeforeStep = FromBt(b->body->getLinearVelocity());
+  for (BodyState* b : stepDynamic_) {
     // Bullet damps only the bodies it integrates; a body made dynamic gets its damping at the
     // next step, before it moves.
     b->body->setDamping(DampingFor(b->rb->drag, dt), DampingFor(b->rb->angularDrag, dt));
@@ -98,8 +93,8 @@ void PhysicsWorld::FixedStep(float step) {
   UpdateVehicles(dt);
   for (int i = 0; i < n; ++i) {
     // Wheels push before the step integrates (so that a car at rest reads no speed).
-    for (auto& b : bodies_) {
-      if (b->vehicle && b->inWorld) b->vehicle->vehicle->updateVehicle(dt);
+    for (BodyState* b : stepVehicles_) {
+      if (b->inWorld) b->vehicle->vehicle->updateVehicle(dt);
     }
     // The triggers outside Bullet are tested where Bullet tests everything else: at the poses
     // the last sub-step starts from.

@@ -148,7 +148,10 @@ class PhysicsWorld : public System {
   /// Poses the collider's own object for the chain key `key`, if it still has one and it differs.
   void PoseCollider(ColliderState& s, uint64_t key);
   void UpdateAttachedTriggers(BodyState& b);
+  /// After the simulation: the scene's transforms follow the bodies it moved (those of stepWritten_).
   void WriteBack();
+  /// The forces asked for since the last step go in, the velocities before the step are taken, and
+  /// the bodies the rest of the step works on are listed, in one walk of every body.
   void ApplyForces(float step);
   int VehicleSubsteps() const;
   void UpdateVehicles(float step);
@@ -210,6 +213,9 @@ class PhysicsWorld : public System {
   std::unique_ptr<SpatialIndex> index_;  // where the objects are, for Bullet and the queries
   std::vector<RayHitRaw> rayScratch_;
   std::vector<std::pair<ColliderState*, ColliderState*>> bodyTriggerPairs_;  // of the last step
+  // Lists of one step (no game code runs between their making and their use), in serial order:
+  // the dynamic bodies, those with a vehicle, and those whose transforms the step may write.
+  std::vector<BodyState*> stepDynamic_, stepVehicles_, stepWritten_;
   uint32_t triggerPairStep_ = 0;  // counts the searches for those pairs (answers remembered per step)
 };
 
