@@ -10,16 +10,18 @@
 //   queries      rays, sphere casts, overlaps (query_filter: what a query may report;
 //                shape_tests: a ray or a point against one shape)
 //   character    the character mover; vehicle: wheels on Bullet's raycast vehicle
-//   spatial_index  the three indexes below, kept in step in one place; bullet_world: Bullet's
-//                world and pair cache, with removals that do not grow with the world
+//   spatial_index  the indexes below, kept in step in one place; bullet_world: Bullet's
+//                world and pair cache, with removals that do not grow with the world;
+//                grid_broadphase: Bullet's broadphase, a hash grid whose adds, moves and
+//                removals touch a few cells however full the world is
 //
 // Which index answers which question (the spatial index adds, moves and removes in all four):
-//   Bullet's broadphase: every object but the triggers that move with bodies (a flying bullet's);
-//     the step's overlapping pairs, the character mover's sweeps and overlap tests, the sphere
-//     cast, waking sleeping bodies where something appeared or went.
+//   Bullet's broadphase (the grid): every object but the triggers that move with bodies (a
+//     flying bullet's); the step's overlapping pairs, the character mover's sweeps and overlap
+//     tests, the sphere cast, waking sleeping bodies where something appeared or went.
 //   The query grid: static colliders; rays and box overlaps of the world's queries.
-//   The mover trees: everything else but the triggers that move with bodies, one tree per layer
-//     and trigger flag; the same queries.
+//   The mover grid: everything else but the triggers that move with bodies, a hash grid whose
+//     entries carry their layer and trigger flag; the same queries.
 //   The body trigger list: the triggers that move with bodies, boxes in a flat list rewritten as
 //     they move; the queries that see triggers, and those triggers' pairs (trigger_pairs).
 //

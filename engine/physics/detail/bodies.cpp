@@ -438,9 +438,9 @@ void PhysicsWorld::RebuildBody(BodyState& b) {
   b.lastGood = bodyT;
   ApplyMassAndFlags(b);
   // A body whose colliders share one layer (a crate, a car) sits with that layer's colliders, so
-  // that queries blind to the layer skip it; one with mixed layers goes in the shared tree. A body
+  // that queries blind to the layer skip it; one with mixed layers is seen by every query. A body
   // with no solid collider (a bullet is a body with a trigger) has nothing a query could hit.
-  MoverTree::Group group;
+  MoverGrid::Group group;
   if (!b.children.empty()) {
     group = {b.children.front()->layer, false, false};
     for (const ColliderState* c : b.children) group.body |= c->layer != group.layer;
@@ -561,8 +561,8 @@ void PhysicsWorld::ApplyBodySettings(BodyState& b, bool force) {
 }
 
 void PhysicsWorld::BodiesMoved() {
-  for (auto& b : bodies_) {
-    if (b->inWorld && !b->kinematic && b->body->isActive()) index_->AfterSimulation(*b->body);
+  for (BodyState* b : stepDynamic_) {
+    if (b->inWorld && b->body->isActive()) index_->AfterSimulation(*b->body);
   }
 }
 

@@ -21,6 +21,12 @@ inline bool BoxesOverlap(const btVector3& a0, const btVector3& a1, const btVecto
          b0.z() <= a1.z();
 }
 
+/// Whether the box lo..hi holds the box innerLo..innerHi.
+inline bool BoxContains(const btVector3& lo, const btVector3& hi, const btVector3& innerLo, const btVector3& innerHi) {
+  return innerLo.x() >= lo.x() && innerLo.y() >= lo.y() && innerLo.z() >= lo.z() && innerHi.x() <= hi.x() &&
+         innerHi.y() <= hi.y() && innerHi.z() <= hi.z();
+}
+
 /// The inverse of a ray direction for EnterBox (a zero component gives a huge finite value).
 inline btVector3 InverseDirection(const btVector3& dir) {
   return {dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),

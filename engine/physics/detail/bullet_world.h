@@ -18,6 +18,8 @@ class IndexedPairCache : public btHashedOverlappingPairCache {
   void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override;
   void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
   void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  /// The partners of a proxy's object, or null when it has none.
+  const std::vector<btBroadphaseProxy*>* PartnerList(const btBroadphaseProxy* proxy) { return PartnersOf(proxy); }
   /// Objects with at least one pair (tests check that removals leave none behind).
   std::size_t proxiesWithPairs() const { return lists_.size() - free_.size(); }
 

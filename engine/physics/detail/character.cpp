@@ -9,7 +9,6 @@
 // normal, so that stepping over an edge counts as standing on the step. The capsule keeps
 // `skinWidth` from what it touches; an overlap at the start (something moved into it, or the
 // capsule grew) is pushed out first.
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <LinearMath/btAabbUtil2.h>
 #include <LinearMath/btTransformUtil.h>
 
@@ -114,7 +113,7 @@ struct CharacterMover {
   static constexpr btScalar kReachMargin = 0.1f;
 
   /// Bullet's convex sweep from a to b over the gathered objects instead of its broadphase: the
-  /// objects whose broadphase leaf the sweep reaches (Bullet's own test, on the leaves Bullet
+  /// objects whose broadphase box the sweep reaches (the broadphase's own test, on the boxes it
   /// holds), that may block and whose shape comes near the sweep are the ones Bullet's sweep could
   /// find. With one of them (a soldier standing on the ground) the sweep against it is Bullet's
   /// whole answer. False when the sweep reaches past what was gathered, or when several could
@@ -155,9 +154,11 @@ struct CharacterMover {
     btCollisionObject* only = nullptr;
     for (const Nearby& n : nearby) {
       if (!BoxesOverlap(sweptLo, sweptHi, n.lo, n.hi)) continue;
-      auto* proxy = static_cast<btDbvtProxy*>(const_cast<btCollisionObject*>(n.object)->getBroadphaseHandle());
-      if (!proxy || !proxy->leaf) continue;
-      const btVector3 bounds[2] = {proxy->leaf->volume.Mins() - castHi, proxy->leaf->volume.Maxs() - castLo};
+      btBroadphaseProxy* proxy = const_cast<btCollisionObject*>(n.object)->getBroadphaseHandle();
+      if (!proxy) continue;
+      btVector3 leafLo, leafHi;
+      GridBroadphase::WalkedBox(proxy, leafLo, leafHi);
+      const btVector3 bounds[2] = {leafLo - castHi, leafHi - castLo};
       btScalar tmin = 1;
       if (!btRayAabb2(rayFrom, inverse, signs, bounds, tmin, 0, lambdaMax)) continue;
       if (!cb.needsCollision(proxy)) continue;

@@ -55,7 +55,8 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher,
   contacts_.clear();
   auto find = [this](ColliderState* c0, ColliderState* c1, bool trigger, int contact) {
     ColliderState* a = c0->serial < c1->serial ? c0 : c1;
-    found_.push_back({MakeKey(c0->serial, c1->serial), a, a == c0 ? c1 : c0, trigger, contact});
+    found_.push_back({MakeKey(c0->serial, c1->serial), a, a == c0 ? c1 : c0, trigger, contact,
+                      static_cast<uint32_t>(found_.size())});
   };
   const int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -87,7 +88,10 @@ void ContactEvents::CollectAndDeliver(btDispatcher& dispatcher,
   for (auto [c0, c1] : triggerPairs) {
     if (c0 != c1) find(c0, c1, true, -1);
   }
-  std::stable_sort(found_.begin(), found_.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
+  // By pair, each pair's contacts in the order found (a plain sort on both: a stable sort would
+  // take a buffer from the heap at every step).
+  std::sort(found_.begin(), found_.end(),
+            [](const Found& x, const Found& y) { return x.key != y.key ? x.key < y.key : x.seq < y.seq; });
 
   // Exits first (leaving one volume and entering the next in one step reads in that order), then
   // enters, stays and collisions, each in pair order: each kind is gathered on its own list in that

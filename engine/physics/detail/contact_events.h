@@ -65,6 +65,7 @@ class ContactEvents {
     ColliderState* b;
     bool trigger;
     int contact;  // index in contacts_, or -1
+    uint32_t seq;  // its place in the order found
   };
   enum class EventKind { TriggerExit, TriggerEnter, TriggerStay, CollisionEnter };
   struct Event {

@@ -61,7 +61,7 @@ void SpatialIndex::RemoveOwnObject(ColliderState& s) {
   WakeAround(lo, hi);
 }
 
-void SpatialIndex::AddBody(btRigidBody& body, const MoverTree::Group* group, bool simulate) {
+void SpatialIndex::AddBody(btRigidBody& body, const MoverGrid::Group* group, bool simulate) {
   if (simulate) {
     world_.addRigidBody(&body, kAllGroups, kAllGroups);
     if (!body.isStaticOrKinematicObject()) ++dynamicBodies_;

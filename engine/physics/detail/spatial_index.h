@@ -2,32 +2,32 @@
 // Where the world's collision objects are, for everyone who asks: the one place that adds, moves
 // and removes them, so that Bullet's broadphase and the two query indexes never disagree.
 //
-//   Bullet's broadphase (btDbvtBroadphase): every object in the world. Answers which pairs of boxes
+//   Bullet's broadphase (GridBroadphase): every object in the world. Answers which pairs of boxes
 //     overlap (the step's contacts and triggers), the character mover's sweeps and overlap tests,
 //     the sphere cast, and which sleeping bodies to wake where something appeared or went.
 //   The query grid (QueryGrid): static colliders only. Answers the rays and the box overlaps of
 //     the world's queries (Raycast, OverlapSphere, wheel rays) for the static part of the level.
-//   The mover trees (MoverTree): everything else that is not static, one tree per layer and
-//     trigger flag. Answers the same queries for the moving part, skipping the layers a query is
-//     blind to.
+//   The mover grid (MoverGrid): everything else that is not static, each entry marked with its
+//     layer and trigger flag. Answers the same queries for the moving part, skipping the layers a
+//     query is blind to.
 //   The body trigger list (BodyTriggerList): the triggers that move with rigid bodies (a flying
 //     bullet's, by the thousand). Answers the queries that see triggers, and the pairs of those
 //     triggers (ForEachTriggerPair).
 //
-// A trigger that moves with a rigid body is not told to Bullet at all, nor kept in a tree: moving
-// an object through Bullet's broadphase, or re-inserting it in a tree, every step cost more than
+// A trigger that moves with a rigid body is not told to Bullet at all, nor kept in the grid: moving
+// an object through Bullet's broadphase, or through the mover grid's cells, every step cost more than
 // everything else a bullet does.
 //
 // The world calls Add* when an object joins Bullet's world, Moved* after it set a new pose, and
 // Remove* before it leaves; after each simulation step, AfterSimulation follows the bodies Bullet
-// moved. Nothing else touches the three.
+// moved. Nothing else touches them.
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 
 #include "engine/physics/detail/body_triggers.h"
 #include "engine/physics/detail/box_tests.h"
-#include "engine/physics/detail/mover_tree.h"
+#include "engine/physics/detail/mover_grid.h"
 #include "engine/physics/detail/query_grid.h"
 #include "engine/physics/detail/records.h"
 
@@ -40,15 +40,16 @@ class SpatialIndex {
   SpatialIndex& operator=(const SpatialIndex&) = delete;
 
   /// A collider's own object (pose set) joins the world: a static one goes in the grid and wakes
-  /// the sleeping bodies where it appears, any other in the tree of its layer.
+  /// the sleeping bodies where it appears, any other in the mover grid.
   void AddOwnObject(ColliderState& s);
   void RemoveOwnObject(ColliderState& s);
-  /// A body joins the world; `group` is the tree of its solid colliders (none: nothing a query could
-  /// hit). Without `simulate` (a kinematic body with nothing solid, such as a flying bullet's)
-  /// Bullet is not told: nothing of it could touch anything, and its triggers are objects of their own.
-  void AddBody(btRigidBody& body, const MoverTree::Group* group, bool simulate);
+  /// A body joins the world; `group` says which queries see its solid colliders (none: nothing a
+  /// query could hit). Without `simulate` (a kinematic body with nothing solid, such as a flying
+  /// bullet's) Bullet is not told: nothing of it could touch anything, and its triggers are
+  /// objects of their own.
+  void AddBody(btRigidBody& body, const MoverGrid::Group* group, bool simulate);
   void RemoveBody(btRigidBody& body);
-  /// After a moving object's pose changed: its broadphase box and its tree leaf follow.
+  /// After a moving object's pose changed: its broadphase box and its mover grid entry follow.
   void Moved(btCollisionObject& o) {
     if (o.getBroadphaseHandle()) world_.updateSingleAabb(&o);
     movers_.UpdateIfIn(&o, [&o](btVector3& lo, btVector3& hi) { BoxOf(o, lo, hi); });
@@ -69,8 +70,9 @@ class SpatialIndex {
   void WakeAround(const btVector3& lo, const btVector3& hi);
 
   /// Calls visit(object) for every collision object whose box the ray from `from` along unit
-  /// `dir` may reach before `limit` (static colliders from the grid, moving ones from the trees of
-  /// the mask's layers); `limit` may shrink during the walk. Each object is visited once.
+  /// `dir` may reach before `limit` (static colliders from the query grid, moving ones of the
+  /// mask's layers from the mover grid); `limit` may shrink during the walk. Each object is
+  /// visited once.
   template <class Visit>
   void ForEachRayCandidate(const btVector3& from, const btVector3& dir, const float& limit, LayerMask mask,
                            bool triggers, Visit&& visit);
@@ -88,7 +90,7 @@ class SpatialIndex {
 
   /// Calls visit(trigger, object) for every object whose box overlaps the box of a trigger that
   /// moves with a body (those are not in Bullet's broadphase): static colliders from the grid,
-  /// moving ones from the trees, the other such triggers from the list. A pair of two such
+  /// moving ones from the mover grid, the other such triggers from the list. A pair of two such
   /// triggers is visited once, with the one created first as `trigger`.
   template <class Visit>
   void ForEachTriggerPair(Visit&& visit);
@@ -112,7 +114,7 @@ class SpatialIndex {
 
   btDiscreteDynamicsWorld& world_;
   QueryGrid grid_;
-  MoverTree movers_;
+  MoverGrid movers_;
   uint32_t queryStamp_ = 0;
   int dynamicBodies_ = 0;  // non-kinematic bodies in Bullet's world: the only ones WakeAround can wake
   BodyTriggerList bodyTriggers_;

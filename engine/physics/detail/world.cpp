@@ -23,7 +23,7 @@ PhysicsWorld::PhysicsWorld() {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   pairCache_ = std::make_unique<IndexedPairCache>();
-  broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
+  broadphase_ = std::make_unique<GridBroadphase>(*pairCache_);
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = rules_.MakeBroadphaseFilter();
@@ -46,6 +46,8 @@ Census PhysicsWorld::TakeCensus() const {
           toPlace_.size(),
           index_->staticCount(),
           index_->moverCount(),
+          broadphase_->size(),
+          broadphase_->cellCount(),
           world_->getNumCollisionObjects(),
           world_->movingBodyCount(),
           pairCache_->getNumOverlappingPairs(),

@@ -15,6 +15,7 @@
 #include "engine/physics/detail/bullet_world.h"
 #include "engine/physics/detail/census.h"
 #include "engine/physics/detail/contact_events.h"
+#include "engine/physics/detail/grid_broadphase.h"
 #include "engine/physics/detail/pair_rules.h"
 #include "engine/physics/detail/records.h"
 #include "engine/physics/detail/scene_settings.h"
@@ -174,7 +175,7 @@ class PhysicsWorld : public System {
   void SurfaceRay(const btVector3& origin, float length, const std::function<bool(const ColliderState&)>& filter,
                   const std::vector<BoxedObject>* among, std::vector<RayHitRaw>& hits);
   float QueryLength(Vec3 origin, float maxDistance) const;
-  /// After a simulation step: the leaves of the bodies it moved follow them.
+  /// After a simulation step: the leaves of the bodies it moved (of stepDynamic_) follow them.
   void BodiesMoved();
   /// The colliders that the triggers outside Bullet's world touch now (trigger_pairs.cpp).
   void FindBodyTriggerPairs(std::vector<std::pair<ColliderState*, ColliderState*>>& out);
@@ -187,7 +188,7 @@ class PhysicsWorld : public System {
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<IndexedPairCache> pairCache_;  // before the broadphase, which uses it
-  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<GridBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<DynamicsWorld> world_;
   std::unique_ptr<btOverlapFilterCallback> filter_;

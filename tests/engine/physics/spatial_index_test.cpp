@@ -89,11 +89,13 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
     return std::uniform_real_distribution<float>(a, b)(kind == Kind::BodyTrigger ? bodyTriggerRng : rng);
   }
 
-  void Add(Kind kind) {
+  void Add(Kind kind) { Add(kind, {Uniform(kind, -30, 30), Uniform(kind, 0.5f, 4), Uniform(kind, -30, 30)}, {}); }
+  /// A collider at `centre`; a box of `size` (random when zero).
+  void Add(Kind kind, Vec3 centre, Vec3 boxSize) {
     Shape s;
     s.kind = kind;
     std::vector<Shape>& list = kind == Kind::BodyTrigger ? bodyTriggers : shapes;
-    s.centre = {Uniform(kind, -30, 30), Uniform(kind, 0.5f, 4), Uniform(kind, -30, 30)};
+    s.centre = centre;
     auto* o = rt().CreateObject(std::string(kKindNames[static_cast<int>(kind)]) + std::to_string(list.size()));
     o->transform().SetPosition(s.centre);
     if (kind == Kind::Mover) {
@@ -103,7 +105,8 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
       cc->center = {};
       s.half = {cc->radius, cc->height / 2, 0};
     } else {
-      const Vec3 size{Uniform(kind, 0.5f, 4), Uniform(kind, 0.5f, 3), Uniform(kind, 0.5f, 4)};
+      const Vec3 size = boxSize.SqrLength() > 0 ? boxSize
+                                                 : Vec3{Uniform(kind, 0.5f, 4), Uniform(kind, 0.5f, 3), Uniform(kind, 0.5f, 4)};
       auto* box = o->AddComponent<engine::BoxCollider>();
       box->SetSize(size);
       if (kind == Kind::Trigger || kind == Kind::BodyTrigger) box->SetIsTrigger(true);
@@ -156,7 +159,10 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
       const Vec3 o{Uniform(-35, 35), Uniform(0, 5), Uniform(-35, 35)};
       const float a = Uniform(0, 2 * engine::kPi);
       const Vec3 d = Vec3{std::sin(a), Uniform(-0.3f, 0.3f), std::cos(a)}.Normalized();
-      const float length = 60;
+      // Every fourth ray is endless (the reference's 1 km leaves everything behind).
+      const bool endless = q % 4 == 0;
+      const float length = endless ? 1000 : 60;
+      const float asked = endless ? engine::kInfinity : length;
       for (bool triggers : {false, true}) {
         // Nearest ray hit, and every hit.
         float best = length + 1;
@@ -172,7 +178,7 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
             bestName = s.object->name();
           }
         }
-        auto hit = Physics::Raycast(o, d, length, engine::LayerMask::All(), triggers);
+        auto hit = Physics::Raycast(o, d, asked, engine::LayerMask::All(), triggers);
         if (best > length) {
           if (hit) return "ray " + std::to_string(q) + " hit " + hit->object->name() + "; the reference misses";
         } else if (!hit || std::fabs(hit->distance - best) > 2e-3f) {
@@ -180,7 +186,7 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
                  (hit ? hit->object->name() + " at " + std::to_string(hit->distance) : std::string("nothing"));
         }
         std::sort(all.begin(), all.end());
-        auto hits = Physics::RaycastAll(o, d, length, engine::LayerMask::All(), triggers);
+        auto hits = Physics::RaycastAll(o, d, asked, engine::LayerMask::All(), triggers);
         if (hits.size() != all.size()) {
           return "RaycastAll " + std::to_string(q) + ": " + std::to_string(hits.size()) + " hits, expected " +
                  std::to_string(all.size());
@@ -258,6 +264,15 @@ TEST_F(SpatialIndexTable, EveryQueryAgreesWithTheShapesAsCollidersComeMoveAndGo)
       {"a quarter destroyed", [&] { Each(2, 4, [&](Shape& s) { Remove(s, true); }); }},
       {"more added among the gaps", [&] { Add(20, kinds); }},
       {"the rest moved", [&] { Each(0, 1, [&](Shape& s) { if (s.present) Move(s); }); }},
+      {"colliders larger than the grids take in whole, and long ones across many cells",
+       [&] {
+         Add(Kind::Kinematic, {0, -3, 0}, {300, 1, 300});
+         Add(Kind::Trigger, {5, 2, -5}, {1, 200, 1});
+         Add(Kind::Static, {-10, 6, 10}, {250, 0.5f, 2});
+         Add(Kind::Kinematic, {8, 1, 3}, {38, 1.5f, 0.5f});
+         Add(Kind::Dynamic, {-6, 2, -12}, {0.5f, 1, 30});
+         Add(Kind::Trigger, {12, 1, 12}, {20, 2, 2});
+       }},
   };
   for (const Stage& stage : stages) {
     stage.apply();
@@ -319,6 +334,8 @@ TEST_F(SpatialIndexTable, ChurnOfTenThousandCollidersLeavesEveryIndexEmpty) {
   EXPECT_EQ(census.toPlace, 0u);
   EXPECT_EQ(census.staticIndexed, 0u);
   EXPECT_EQ(census.moversIndexed, 0u);
+  EXPECT_EQ(census.broadphaseProxies, 0u);
+  EXPECT_EQ(census.broadphaseCells, 0u);
   EXPECT_EQ(census.bulletObjects, 0);
   EXPECT_EQ(census.bulletMovingBodies, 0);
   EXPECT_EQ(census.bulletPairs, 0);

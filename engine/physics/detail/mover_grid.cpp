@@ -1,0 +1,104 @@
+#include "engine/physics/detail/mover_grid.h"
+
+#include <algorithm>
+
+#include "engine/physics/detail/free_places.h"
+
+namespace engine::physics_detail {
+namespace {
+// How far an object's enlarged box reaches past its own: a walking soldier crosses it in a few
+// frames, so most frames leave the grid as it is.
+constexpr btScalar kMargin = 0.15f;
+}  // namespace
+
+void MoverGrid::Insert(btCollisionObject* o, Group group, const btVector3& lo, const btVector3& hi) {
+  if (PlaceOf(o)) return;
+  const int i = TakePlace(places_, free_);
+  Place& p = places_[static_cast<std::size_t>(i)];
+  p = Place{};
+  p.object = o;
+  p.lo = lo;
+  p.hi = hi;
+  const btVector3 margin(kMargin, kMargin, kMargin);
+  p.fatLo = lo - margin;
+  p.fatHi = hi + margin;
+  p.layerBit = group.body ? 0 : 1u << (group.layer & 31);
+  p.trigger = group.trigger && !group.body;
+  o->setUserIndex2(i);
+  Enter(p);
+}
+
+void MoverGrid::Remove(btCollisionObject* o) {
+  Place* p = PlaceOf(o);
+  if (!p) return;
+  Leave(*p);
+  p->object = nullptr;
+  free_.push_back(o->getUserIndex2());
+  o->setUserIndex2(-1);
+}
+
+void MoverGrid::Update(btCollisionObject* o, const btVector3& lo, const btVector3& hi) {
+  if (Place* p = PlaceOf(o)) Follow(*p, lo, hi);
+}
+
+void MoverGrid::Follow(Place& p, const btVector3& lo, const btVector3& hi) {
+  p.lo = lo;
+  p.hi = hi;
+  if (BoxContains(p.fatLo, p.fatHi, lo, hi)) return;  // within its enlarged box: the cells stay as they are
+  const btVector3 margin(kMargin, kMargin, kMargin);
+  const btVector3 fatLo = lo - margin, fatHi = hi + margin;
+  CellRange cells;
+  if (p.bigPlace < 0 && Cells::RangeOf(fatLo, fatHi, kMaxCells, cells) && cells == p.cells) {
+    // The same cells: the boxes kept in them follow.
+    cells_.ForEachIn(cells, [&](int, int, int, std::vector<Item>* items) {
+      for (Item& i : *items) {
+        if (i.place != &p) continue;
+        i.lo = fatLo;
+        i.hi = fatHi;
+        break;
+      }
+    });
+    p.fatLo = fatLo;
+    p.fatHi = fatHi;
+    return;
+  }
+  Leave(p);
+  p.fatLo = fatLo;
+  p.fatHi = fatHi;
+  Enter(p);
+}
+
+void MoverGrid::Enter(Place& p) {
+  if (!Cells::RangeOf(p.fatLo, p.fatHi, kMaxCells, p.cells)) {
+    p.cells = {};
+    p.bigPlace = static_cast<int>(big_.size());
+    big_.push_back(&p);
+    return;
+  }
+  cells_.AskFor(p.cells);
+  ForCells(p.cells, [&](int x, int y, int z) {
+    cells_.At(x, y, z).push_back({p.fatLo, p.fatHi, &p, p.layerBit, p.trigger});
+  });
+}
+
+void MoverGrid::Leave(Place& p) {
+  if (p.bigPlace >= 0) {
+    // The last entry takes the gap.
+    Place* last = big_.back();
+    big_[static_cast<std::size_t>(p.bigPlace)] = last;
+    last->bigPlace = p.bigPlace;
+    big_.pop_back();
+    p.bigPlace = -1;
+    return;
+  }
+  cells_.ForEachIn(p.cells, [&](int x, int y, int z, std::vector<Item>* items) {
+    if (!items) return;
+    // The cell's order stays that of entry (walks visit in it).
+    auto it = std::find_if(items->begin(), items->end(), [&p](const Item& i) { return i.place == &p; });
+    if (it != items->end()) items->erase(it);
+    if (items->empty()) cells_.Drop(x, y, z);
+  });
+  p.cells = {};
+}
+
+}  // namespace engine::physics_detail
