@@ -230,7 +230,7 @@ void Animator::CrossFade(const std::string& state, float seconds, int layer) {
 
 void Animator::SetIKPosition(AvatarIKGoal goal, Vec3 position) { ik_[Index(goal)].position = position; }
 void Animator::SetIKRotation(AvatarIKGoal goal, Quat rotation) { ik_[Index(goal)].rotation = rotation.Normalized(); }
-void Animator::SetIKPositionWeight(AvatarIKGoal goal, float weight) { ik_[Index(goal)].positionWeight = Clamp01(weight); }
+void Animator::SetIKPositionWeight(AvatarIKGoal goal, float weight) { ikPositionWeight_[Index(goal)] = Clamp01(weight); }
 void Animator::SetIKRotationWeight(AvatarIKGoal goal, float weight) { ik_[Index(goal)].rotationWeight = Clamp01(weight); }
 
 void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight) {

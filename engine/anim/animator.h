@@ -179,7 +179,7 @@ class Animator : public Component {
   void SetIKRotationWeight(AvatarIKGoal goal, float weight);
   Vec3 GetIKPosition(AvatarIKGoal goal) const { return ik_[Index(goal)].position; }
   Quat GetIKRotation(AvatarIKGoal goal) const { return ik_[Index(goal)].rotation; }
-  float GetIKPositionWeight(AvatarIKGoal goal) const { return ik_[Index(goal)].positionWeight; }
+  float GetIKPositionWeight(AvatarIKGoal goal) const { return ikPositionWeight_[Index(goal)]; }
   float GetIKRotationWeight(AvatarIKGoal goal) const { return ik_[Index(goal)].rotationWeight; }
   void SetLookAtPosition(Vec3 position) { lookAtPosition_ = position; }
   /// Weights clamped to 0..1: overall, body, head, eyes, and the clamp of the turn.
@@ -207,10 +207,9 @@ class Animator : public Component {
     float elapsed = 0;
     float weight = 1;
   };
-  struct IKGoal {
+  struct IKGoal {  // its position weight is in ikPositionWeight_
     Vec3 position;
     Quat rotation;
-    float positionWeight = 0;
     float rotationWeight = 0;
   };
   static int Index(AvatarIKGoal g) { return static_cast<int>(g) & 3; }
@@ -233,13 +232,16 @@ class Animator : public Component {
   /// Calls OnAnimatorIK(layer) on the object's enabled components, in their order.
   void RunIKPass(int layer);
 
+  // What a figure posing from this animator reads every frame (the controller, the layers, the
+  // velocity, the IK weights) comes first, in as few cache lines as it takes.
   std::shared_ptr<const ControllerDef> def_;
   std::vector<float> values_;
   std::vector<LayerState> layers_;
   uint64_t generation_ = 0;  // grows whenever states are replaced from outside the step
+  Vec3 velocity_;
+  std::array<float, 4> ikPositionWeight_{};
   Vec3 deltaPosition_;
   Quat deltaRotation_;
-  Vec3 velocity_;
   Vec3 angularVelocity_;
   std::array<IKGoal, 4> ik_{};
   Vec3 lookAtPosition_;

@@ -362,16 +362,17 @@ bool SendToObject(SceneObject& object, const std::string& function, const OpArg&
   Ref<Component> first[kInline];
   std::vector<Ref<Component>> more;
   std::size_t count = 0;
-  auto receive = [&](Component* c) {
-    if (count < kInline) first[count] = Ref<Component>(c);
-    else more.emplace_back(c);
+  auto receive = [&](const Ref<Component>& r) {
+    if (count < kInline) first[count] = r;
+    else more.push_back(r);
     ++count;
   };
   const auto& components = object.components();
   if (known && known->object == &object && known->version == object.componentsVersion() && known->function == function) {
-    // The same components as when looked at: a component's type, and so its operations, never change.
-    for (std::size_t i : known->receivers) {
-      if (components[i]->alive()) receive(components[i].get());
+    // The same components as when looked at: a component's type, and so its operations, never
+    // change. Their handles answer whether they live without reading the object's list.
+    for (const Ref<Component>& r : known->receivers) {
+      if (r) receive(r);
     }
   } else {
     if (known) {
@@ -383,8 +384,8 @@ bool SendToObject(SceneObject& object, const std::string& function, const OpArg&
     for (std::size_t i = 0; i < components.size(); ++i) {
       Component* c = components[i].get();
       const bool has = c->Type().FindOp(function) != nullptr;
-      if (known && has) known->receivers.push_back(i);
-      if (c->alive() && has) receive(c);
+      if (known && has) known->receivers.emplace_back(c);
+      if (c->alive() && has) receive(Ref<Component>(c));
     }
   }
   if (count == 0) return false;

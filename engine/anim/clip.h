@@ -33,10 +33,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "engine/core/reflection.h"
 
 namespace engine {
 
+class Component;
 class SceneObject;
 
 enum class WrapMode { Once, Loop, PingPong, ClampForever };
@@ -122,7 +124,7 @@ struct OpReceivers {
   std::string function;
   const SceneObject* object = nullptr;  // null: nothing remembered yet
   uint64_t version = 0;                 // the object's componentsVersion() when looked at
-  std::vector<std::size_t> receivers;   // indices in components() of those with the operation
+  std::vector<Ref<Component>> receivers;  // those with the operation, in the order of components()
 };
 
 /// Calls `function` with `arg` on every enabled component of `object` that has the operation.

@@ -561,8 +561,8 @@ void PhysicsWorld::ApplyBodySettings(BodyState& b, bool force) {
 }
 
 void PhysicsWorld::BodiesMoved() {
-  for (auto& b : bodies_) {
-    if (b->inWorld && !b->kinematic && b->body->isActive()) index_->AfterSimulation(*b->body);
+  for (BodyState* b : stepDynamic_) {
+    if (b->inWorld && b->body->isActive()) index_->AfterSimulation(*b->body);
   }
 }
 

@@ -175,7 +175,7 @@ class PhysicsWorld : public System {
   void SurfaceRay(const btVector3& origin, float length, const std::function<bool(const ColliderState&)>& filter,
                   const std::vector<BoxedObject>* among, std::vector<RayHitRaw>& hits);
   float QueryLength(Vec3 origin, float maxDistance) const;
-  /// After a simulation step: the leaves of the bodies it moved follow them.
+  /// After a simulation step: the leaves of the bodies it moved (of stepDynamic_) follow them.
   void BodiesMoved();
   /// The colliders that the triggers outside Bullet's world touch now (trigger_pairs.cpp).
   void FindBodyTriggerPairs(std::vector<std::pair<ColliderState*, ColliderState*>>& out);
