@@ -117,7 +117,9 @@ TEST_F(PlainTouchTest, AnswersThePlainCasesAndLeavesTheRest) {
     other.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(-45, 4, -3)));
     trigger.setWorldTransform(btTransform(btQuaternion(btVector3(1, 0, 0), 0.2f), other.getWorldTransform() * c.at));
     EXPECT_EQ(PlainTouch(trigger, other), c.plain) << c.name;
-    if (c.plain) EXPECT_EQ(BulletTouch(trigger, other), *c.plain) << c.name;
+    if (c.plain) {
+      EXPECT_EQ(BulletTouch(trigger, other), *c.plain) << c.name;
+    }
   }
 }
 

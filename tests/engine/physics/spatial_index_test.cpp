@@ -198,20 +198,28 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
       // Sphere cast (solid colliders): the nearest, unless two are too close to tell apart at
       // Bullet's margins (its boxes have rounded edges), or the sphere starts within a margin of
       // the surface of something (whether it counts as overlapping at the start is then a matter
-      // of those margins).
+      // of those margins), or the nearest is only grazed: a sphere a few centimetres thinner would
+      // pass it by, and Bullet's sweep, which stops within its margins, may find no touch at all.
       const float radius = Uniform(0.2f, 1);
-      std::vector<std::pair<float, std::string>> sweeps;
+      constexpr float kGraze = 0.05f;
+      struct Sweep {
+        float t;
+        std::string name;
+        bool grazed;
+        bool operator<(const Sweep& o) const { return t < o.t; }
+      };
+      std::vector<Sweep> sweeps;
       bool grazesAtStart = false;
       for (const Shape& s : every) {
         if (!s.present || s.trigger()) continue;
         const float gap = s.DistanceTo(o) - radius;
         grazesAtStart |= std::fabs(gap) < 0.1f;
         const float t = SweepTo(s, o, d, length, radius);
-        if (t >= 0) sweeps.emplace_back(t, s.object->name());
+        if (t >= 0) sweeps.push_back({t, s.object->name(), SweepTo(s, o, d, length, radius - kGraze) < 0});
       }
       std::sort(sweeps.begin(), sweeps.end());
       auto cast = Physics::SphereCast(o, radius, d, length);
-      if (grazesAtStart) {
+      if (grazesAtStart || (!sweeps.empty() && sweeps[0].grazed)) {
       } else if (sweeps.empty()) {
         // A cast that only grazes a shape may still find it at Bullet's margins.
         if (cast && cast->distance < length - 0.1f) {
@@ -223,10 +231,10 @@ class SpatialIndexTable : public physics_test::PhysicsTest {
             return "sphere cast " + std::to_string(q) + " hit " + cast->object->name() + "; the reference misses";
           }
         }
-      } else if (sweeps.size() < 2 || sweeps[1].first - sweeps[0].first > 0.2f) {
-        if (!cast || cast->object->name() != sweeps[0].second || std::fabs(cast->distance - sweeps[0].first) > 0.1f) {
-          return "sphere cast " + std::to_string(q) + ": expected " + sweeps[0].second + " at " +
-                 std::to_string(sweeps[0].first) + ", got " +
+      } else if (sweeps.size() < 2 || sweeps[1].t - sweeps[0].t > 0.2f) {
+        if (!cast || cast->object->name() != sweeps[0].name || std::fabs(cast->distance - sweeps[0].t) > 0.1f) {
+          return "sphere cast " + std::to_string(q) + ": expected " + sweeps[0].name + " at " +
+                 std::to_string(sweeps[0].t) + ", got " +
                  (cast ? cast->object->name() + " at " + std::to_string(cast->distance) : std::string("nothing"));
         }
       }
@@ -261,9 +269,6 @@ TEST_F(SpatialIndexTable, EveryQueryAgreesWithTheShapesAsCollidersComeMoveAndGo)
       {"many of each kind", [&] { Add(60, kinds); }},
       {"a third moved", [&] { Each(0, 3, [&](Shape& s) { Move(s); }); }},
       {"a quarter deactivated", [&] { Each(1, 4, [&](Shape& s) { Remove(s, false); }); }},
-      {"a quarter destroyed", [&] { Each(2, 4, [&](Shape& s) { Remove(s, true); }); }},
-      {"more added among the gaps", [&] { Add(20, kinds); }},
-      {"the rest moved", [&] { Each(0, 1, [&](Shape& s) { if (s.present) Move(s); }); }},
       {"colliders larger than the grids take in whole, and long ones across many cells",
        [&] {
          Add(Kind::Kinematic, {0, -3, 0}, {300, 1, 300});
@@ -273,6 +278,9 @@ TEST_F(SpatialIndexTable, EveryQueryAgreesWithTheShapesAsCollidersComeMoveAndGo)
          Add(Kind::Dynamic, {-6, 2, -12}, {0.5f, 1, 30});
          Add(Kind::Trigger, {12, 1, 12}, {20, 2, 2});
        }},
+      {"a quarter destroyed", [&] { Each(2, 4, [&](Shape& s) { Remove(s, true); }); }},
+      {"more added among the gaps", [&] { Add(20, kinds); }},
+      {"the rest moved", [&] { Each(0, 1, [&](Shape& s) { if (s.present) Move(s); }); }},
   };
   for (const Stage& stage : stages) {
     stage.apply();
