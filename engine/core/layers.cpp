@@ -30,6 +30,11 @@ std::vector<std::string>& Names() {
   return names;
 }
 
+uint32_t& Version() {
+  static uint32_t version = 1;
+  return version;
+}
+
 }  // namespace
 
 int NameToLayer(std::string_view name) {
@@ -46,8 +51,12 @@ std::string LayerToName(int layer) {
   return names[layer];
 }
 
-void SetLayerNames(std::vector<std::string> names) { Names() = std::move(names); }
+void SetLayerNames(std::vector<std::string> names) {
+  Names() = std::move(names);
+  ++Version();
+}
 const std::vector<std::string>& LayerNames() { return Names(); }
+uint32_t LayerTableVersion() { return Version(); }
 
 LayerMask LayerMask::Of(std::initializer_list<std::string_view> names) {
   LayerMask m;

@@ -15,6 +15,8 @@ std::string LayerToName(int layer);
 /// Replaces the layer table (the runtime loads data/layers.json; tests may set their own).
 void SetLayerNames(std::vector<std::string> names);
 const std::vector<std::string>& LayerNames();
+/// Changes each time the layer table is replaced: what keeps layer numbers found by name compares it.
+uint32_t LayerTableVersion();
 
 struct LayerMask {
   uint32_t bits = 0;

@@ -15,8 +15,14 @@ physics_detail::PhysicsWorld* World() {
 }  // namespace
 
 LayerMask DefaultRaycastLayers() {
-  int ignore = NameToLayer("Ignore Raycast");
-  return LayerMask::All().Without(ignore);
+  // Every ray of every bullet asks for it: the mask is kept while the layer table stays the same.
+  static uint32_t version = 0;
+  static LayerMask mask;
+  if (version != LayerTableVersion()) {
+    mask = LayerMask::All().Without(NameToLayer("Ignore Raycast"));
+    version = LayerTableVersion();
+  }
+  return mask;
 }
 
 std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, bool hitTriggers) {

@@ -68,7 +68,9 @@ void IndexedPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatche
 void IndexedPairCache::Unlist(btBroadphaseProxy* of, btBroadphaseProxy* partner) {
   auto* list = PartnersOf(of);
   if (!list) return;
-  list->erase(std::find(list->begin(), list->end(), partner));
+  // Searched from the end: the partner that goes is most often one of the last to come (the
+  // ground's list holds everything standing on it, and grows with the world).
+  list->erase(std::next(std::find(list->rbegin(), list->rend(), partner)).base());
   if (!list->empty()) return;
   btCollisionObject* owner = const_cast<btCollisionObject*>(OwnerOf(of));
   const int place = owner->getUserIndex();

@@ -14,9 +14,9 @@
 //     bullet's, by the thousand). Answers the queries that see triggers, and the pairs of those
 //     triggers (ForEachTriggerPair).
 //
-// A trigger that moves with a rigid body is not told to Bullet at all, nor kept in the grid: moving
-// an object through Bullet's broadphase, or through the mover grid's cells, every step cost more than
-// everything else a bullet does.
+// A trigger that moves with a rigid body is not told to Bullet at all, nor kept in the mover grid:
+// moving an object through Bullet's broadphase, or through the mover grid's cells, every step cost
+// more than everything else a bullet does.
 //
 // The world calls Add* when an object joins Bullet's world, Moved* after it set a new pose, and
 // Remove* before it leaves; after each simulation step, AfterSimulation follows the bodies Bullet
@@ -89,9 +89,9 @@ class SpatialIndex {
   }
 
   /// Calls visit(trigger, object) for every object whose box overlaps the box of a trigger that
-  /// moves with a body (those are not in Bullet's broadphase): static colliders from the grid,
-  /// moving ones from the mover grid, the other such triggers from the list. A pair of two such
-  /// triggers is visited once, with the one created first as `trigger`.
+  /// moves with a body (those are not in Bullet's broadphase): static colliders from the query
+  /// grid, moving ones from the mover grid, the other such triggers from the list. A pair of two
+  /// such triggers is visited once, with the one created first as `trigger`.
   template <class Visit>
   void ForEachTriggerPair(Visit&& visit);
 

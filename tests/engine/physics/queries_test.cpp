@@ -148,6 +148,20 @@ TEST_F(PhysicsQueries, IgnoreRaycastLayerIsLeftOutByDefault) {
   EXPECT_EQ(all->object->name(), "Hidden");
 }
 
+TEST_F(PhysicsQueries, TheDefaultMaskFollowsTheLayerTable) {
+  const std::vector<std::string> saved = engine::LayerNames();
+  const int ignore = engine::NameToLayer("Ignore Raycast");
+  ASSERT_GE(ignore, 0);
+  EXPECT_EQ(Physics::DefaultRaycastLayers(), LayerMask::All().Without(ignore));
+  // A table with the layer elsewhere, then one without it: the mask is found again each time.
+  engine::SetLayerNames({"Default", "Ignore Raycast"});
+  EXPECT_EQ(Physics::DefaultRaycastLayers(), LayerMask::All().Without(1));
+  engine::SetLayerNames({"Default"});
+  EXPECT_EQ(Physics::DefaultRaycastLayers(), LayerMask::All());
+  engine::SetLayerNames(saved);
+  EXPECT_EQ(Physics::DefaultRaycastLayers(), LayerMask::All().Without(ignore));
+}
+
 TEST_F(PhysicsQueries, SphereCastSweepsAndSkipsWhatItStartsIn) {
   LoadWalls();
   // A 1 m sphere beside the walls' edge still touches them (the walls are 4 m wide).
