@@ -15,7 +15,10 @@ Vec3 Transform::position() const {
 Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 Vec3 Transform::lossyScale() const {
-  return parent_ ? Scale(parent_->lossyScale(), localScale_) : localScale_;
+  if (!parent_ || unitAncestorsAt_ == scaleEpoch_) return localScale_;  // one times the scale is the scale
+  const Vec3 above = parent_->lossyScale();
+  if (above.x == 1 && above.y == 1 && above.z == 1) unitAncestorsAt_ = scaleEpoch_;
+  return Scale(above, localScale_);
 }
 
 void Transform::SetPosition(Vec3 p) {
@@ -88,6 +91,7 @@ bool Transform::SetParent(Transform* parent, bool keepWorld) {
   Vec3 s = lossyScale();
   DetachFromParent();
   parent_ = parent;
+  AncestorsChanged();
   if (parent_) parent_->children_.push_back(this);
   if (keepWorld) {
     SetPosition(p);
@@ -108,6 +112,12 @@ void Transform::DetachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  AncestorsChanged();
+}
+
+void Transform::AncestorsChanged() {
+  unitAncestorsAt_ = 0;
+  if (!children_.empty()) ++scaleEpoch_;
 }
 
 Transform* Transform::GetChild(int index) const {

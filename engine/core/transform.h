@@ -27,7 +27,12 @@ class Transform : public Object {
   Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
   void SetLocalPosition(Vec3 p) { localPosition_ = p; ++version_; }
   void SetLocalRotation(Quat r) { localRotation_ = r.Normalized(); ++version_; }
-  void SetLocalScale(Vec3 s) { localScale_ = s; ++version_; }
+  void SetLocalScale(Vec3 s) {
+    // A scale below this one changes; one at a leaf changes nobody's ancestors.
+    if (!children_.empty() && !(s == localScale_)) ++scaleEpoch_;
+    localScale_ = s;
+    ++version_;
+  }
   void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e)); }
 
   // World values.
@@ -94,6 +99,9 @@ class Transform : public Object {
   friend class SceneObject;
   friend class Runtime;
   void DetachFromParent();
+  /// This transform's ancestors changed: what it and those below it knew of their ancestors'
+  /// scale no longer holds.
+  void AncestorsChanged();
 
   SceneObject* owner_;
   std::vector<Transform*> children_;
@@ -105,6 +113,12 @@ class Transform : public Object {
   Quat localRotation_;
   Vec3 localScale_{1, 1, 1};
   uint64_t version_ = 0;
+  // The scale epoch at which every ancestor was found to have a world scale of exactly one, so
+  // that lossyScale() is the local scale without a walk up the chain (a bone deep in a figure
+  // is asked every physics step). The epoch grows whenever a scale above some transform, or a
+  // subtree's place in the hierarchy, changes.
+  mutable uint64_t unitAncestorsAt_ = 0;
+  static inline uint64_t scaleEpoch_ = 1;
   static inline uint64_t hierarchyVersion_ = 0;
 };
 
