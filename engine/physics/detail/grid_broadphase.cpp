@@ -29,21 +29,10 @@ void GridBroadphase::Place(Proxy& p) {
 
 void GridBroadphase::Unplace(Proxy& p) {
   if (p.bigPlace >= 0) {
-    // The last entry takes the gap.
-    Proxy* last = big_.back();
-    big_[static_cast<std::size_t>(p.bigPlace)] = last;
-    last->bigPlace = p.bigPlace;
-    big_.pop_back();
-    p.bigPlace = -1;
+    LeaveBigList(big_, p);
     return;
   }
-  cells_.ForEachIn(p.cells, [&](int x, int y, int z, std::vector<Item>* items) {
-    if (!items) return;
-    // The cell's order stays that of entry (walks visit in it).
-    auto it = std::find_if(items->begin(), items->end(), [&p](const Item& i) { return i.proxy == &p; });
-    if (it != items->end()) items->erase(it);
-    if (items->empty()) cells_.Drop(x, y, z);
-  });
+  cells_.RemoveFrom(p.cells, [&p](const Item& i) { return i.proxy == &p; });
   p.cells = {};
 }
 

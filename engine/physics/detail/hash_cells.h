@@ -46,6 +46,17 @@ void ForCells(const CellRange& r, Fn&& fn) {
   }
 }
 
+/// Takes `entry` out of `big`, the list of entries too large for the cells, where each keeps its
+/// place in `bigPlace`: the last entry takes the gap.
+template <class Entry>
+void LeaveBigList(std::vector<Entry*>& big, Entry& entry) {
+  Entry* last = big.back();
+  big[static_cast<std::size_t>(entry.bigPlace)] = last;
+  last->bigPlace = entry.bigPlace;
+  big.pop_back();
+  entry.bigPlace = -1;
+}
+
 template <class Item>
 class HashCells {
  public:
@@ -150,6 +161,17 @@ class HashCells {
   void ForEachIn(const CellRange& r, Visit&& visit) {
     AskFor(r);
     ForCells(r, [&](int x, int y, int z) { visit(x, y, z, Find(x, y, z)); });
+  }
+  /// Takes out of each cell of the range the first item `owns` picks, keeping each cell's order of
+  /// entry (walks visit in it), and drops the cells it leaves empty.
+  template <class Owns>
+  void RemoveFrom(const CellRange& r, Owns&& owns) {
+    ForEachIn(r, [&](int x, int y, int z, std::vector<Item>* items) {
+      if (!items) return;
+      auto it = std::find_if(items->begin(), items->end(), owns);
+      if (it != items->end()) items->erase(it);
+      if (items->empty()) Drop(x, y, z);
+    });
   }
   /// Calls visit(x, y, z) for each cell within `reach()` that the ray from `from` along unit `dir`
   /// passes through, in order along the ray, while the ray's entry into the cell is within `limit`
