@@ -51,28 +51,19 @@ void GridBroadphase::ForEachOverlapping(const btVector3& lo, const btVector3& hi
     if (p != self && BoxesOverlap(lo, hi, p->lo, p->hi)) visit(*p);
   }
   CellRange q;
-  const bool inGrid = Cells::RangeOf(lo, hi, Cells::kReach, q);
-  if (inGrid) {
-    q = q.Within(cells_.reach());
-    if (q.empty()) return;
+  switch (cells_.PlanBoxWalk(lo, hi, q)) {
+    case Cells::BoxWalk::kNowhere: return;
+    case Cells::BoxWalk::kEveryObject:  // in the order of their places
+      ForEachProxy([&](Proxy& p) {
+        if (&p != self && p.bigPlace < 0 && BoxesOverlap(lo, hi, p.lo, p.hi)) visit(p);
+      });
+      return;
+    case Cells::BoxWalk::kCells:
+      cells_.ForEachItemOnce(q, [&](const Item& i) {
+        if (i.proxy != self && BoxesOverlap(lo, hi, i.lo, i.hi)) visit(*i.proxy);
+      });
+      return;
   }
-  if (!inGrid || q.count() > static_cast<int64_t>(cells_.size())) {
-    // A box over more cells than hold anything: every object, in the order of their places.
-    ForEachProxy([&](Proxy& p) {
-      if (&p != self && p.bigPlace < 0 && BoxesOverlap(lo, hi, p.lo, p.hi)) visit(p);
-    });
-    return;
-  }
-  cells_.ForEachIn(q, [&](int x, int y, int z, const std::vector<Item>* items) {
-    if (!items) return;
-    for (const Item& i : *items) {
-      if (i.proxy == self || !BoxesOverlap(lo, hi, i.lo, i.hi)) continue;
-      // An object in several cells is visited in the first of them that the walk and the object
-      // share.
-      if (!Cells::FirstShared(x, y, z, q, i.lo)) continue;
-      visit(*i.proxy);
-    }
-  });
 }
 
 // ---- proxies --------------------------------------------------------------------------------------
@@ -140,14 +131,7 @@ void GridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
   const bool inGrid = RangeOf(lo, hi, range);
   if (inGrid && p.bigPlace < 0 && range == p.cells) {
     // The same cells: the boxes kept in them follow.
-    cells_.ForEachIn(range, [&](int, int, int, std::vector<Item>* items) {
-      for (Item& i : *items) {
-        if (i.proxy != &p) continue;
-        i.lo = lo;
-        i.hi = hi;
-        break;
-      }
-    });
+    cells_.Reshape(range, [&p](const Item& i) { return i.proxy == &p; }, lo, hi);
     p.lo = lo;
     p.hi = hi;
   } else {

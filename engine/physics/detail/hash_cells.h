@@ -162,6 +162,40 @@ class HashCells {
     AskFor(r);
     ForCells(r, [&](int x, int y, int z) { visit(x, y, z, Find(x, y, z)); });
   }
+  /// How a walk of the box lo..hi goes: through the cells of `range` (the box's cells within
+  /// reach()); through every object, when the box covers more cells than hold anything or reaches
+  /// past the table's reach; or nowhere, when it reaches no cell in use.
+  enum class BoxWalk { kNowhere, kCells, kEveryObject };
+  BoxWalk PlanBoxWalk(const btVector3& lo, const btVector3& hi, CellRange& range) const {
+    const bool inGrid = RangeOf(lo, hi, kReach, range);
+    if (inGrid) {
+      range = range.Within(reach_);
+      if (range.empty()) return BoxWalk::kNowhere;
+    }
+    return !inGrid || range.count() > static_cast<int64_t>(count_) ? BoxWalk::kEveryObject : BoxWalk::kCells;
+  }
+  /// Calls visit(item) for each item of the cells of the range; an item held in several cells is
+  /// visited once, in the first cell that the range and its box share.
+  template <class Visit>
+  void ForEachItemOnce(const CellRange& r, Visit&& visit) const {
+    ForEachIn(r, [&](int x, int y, int z, const std::vector<Item>* items) {
+      if (!items) return;
+      for (const Item& i : *items) {
+        if (FirstShared(x, y, z, r, i.lo)) visit(i);
+      }
+    });
+  }
+  /// Gives the first item `owns` picks in each cell of the range the box lo..hi.
+  template <class Owns>
+  void Reshape(const CellRange& r, Owns&& owns, const btVector3& lo, const btVector3& hi) {
+    ForEachIn(r, [&](int, int, int, std::vector<Item>* items) {
+      if (!items) return;
+      auto it = std::find_if(items->begin(), items->end(), owns);
+      if (it == items->end()) return;
+      it->lo = lo;
+      it->hi = hi;
+    });
+  }
   /// Takes out of each cell of the range the first item `owns` picks, keeping each cell's order of
   /// entry (walks visit in it), and drops the cells it leaves empty.
   template <class Owns>

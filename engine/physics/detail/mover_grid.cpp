@@ -50,14 +50,7 @@ void MoverGrid::Follow(Place& p, const btVector3& lo, const btVector3& hi) {
   CellRange cells;
   if (p.bigPlace < 0 && Cells::RangeOf(fatLo, fatHi, kMaxCells, cells) && cells == p.cells) {
     // The same cells: the boxes kept in them follow.
-    cells_.ForEachIn(cells, [&](int, int, int, std::vector<Item>* items) {
-      for (Item& i : *items) {
-        if (i.place != &p) continue;
-        i.lo = fatLo;
-        i.hi = fatHi;
-        break;
-      }
-    });
+    cells_.Reshape(cells, [&p](const Item& i) { return i.place == &p; }, fatLo, fatHi);
     p.fatLo = fatLo;
     p.fatHi = fatHi;
     return;

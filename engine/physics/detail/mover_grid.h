@@ -150,31 +150,24 @@ void MoverGrid::WalkBox(const btVector3& lo, const btVector3& hi, uint32_t layer
   }
   if (cells_.size() == 0) return;
   CellRange q;
-  const bool inGrid = Cells::RangeOf(lo, hi, Cells::kReach, q);
-  if (inGrid) {
-    q = q.Within(cells_.reach());
-    if (q.empty()) return;
-  }
-  if (!inGrid || q.count() > static_cast<int64_t>(cells_.size())) {
-    // A box over more cells than hold anything: every object, in the order of their places.
-    for (const Place& p : places_) {
-      if (p.object && p.bigPlace < 0 && Sees(layers, triggers, p.layerBit, p.trigger) &&
-          BoxesOverlap(lo, hi, p.fatLo, p.fatHi)) {
-        visit(p.object, p.lo, p.hi);
+  switch (cells_.PlanBoxWalk(lo, hi, q)) {
+    case Cells::BoxWalk::kNowhere: return;
+    case Cells::BoxWalk::kEveryObject:  // in the order of their places
+      for (const Place& p : places_) {
+        if (p.object && p.bigPlace < 0 && Sees(layers, triggers, p.layerBit, p.trigger) &&
+            BoxesOverlap(lo, hi, p.fatLo, p.fatHi)) {
+          visit(p.object, p.lo, p.hi);
+        }
       }
-    }
-    return;
+      return;
+    case Cells::BoxWalk::kCells:
+      cells_.ForEachItemOnce(q, [&](const Item& i) {
+        if (Sees(layers, triggers, i.layerBit, i.trigger) && BoxesOverlap(lo, hi, i.lo, i.hi)) {
+          visit(i.place->object, i.place->lo, i.place->hi);
+        }
+      });
+      return;
   }
-  cells_.ForEachIn(q, [&](int x, int y, int z, const std::vector<Item>* items) {
-    if (!items) return;
-    for (const Item& i : *items) {
-      if (!Sees(layers, triggers, i.layerBit, i.trigger) || !BoxesOverlap(lo, hi, i.lo, i.hi)) continue;
-      // An object in several cells is visited in the first of them that the walk and the object
-      // share.
-      if (!Cells::FirstShared(x, y, z, q, i.lo)) continue;
-      visit(i.place->object, i.place->lo, i.place->hi);
-    }
-  });
 }
 
 }  // namespace engine::physics_detail
