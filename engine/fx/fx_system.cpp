@@ -13,42 +13,43 @@ const SystemRegistrar kRegistrar([] { return std::make_unique<FxSystem>(); });
 
 FxSystem& FxSystem::Get() { return *Runtime::Get().GetSystem<FxSystem>(); }
 
-void FxSystem::Add(ParticleSystem* p) {
-  // Handles are compared by slot, so that the scan reads the list only, not every effect's memory.
-  const Ref<ParticleSystem> ref(p);
-  for (const auto& r : particles_) {
-    if (r.SameSlot(ref)) return;
-  }
-  particles_.push_back(ref);
+void FxSystem::Wake(ParticleSystem* p) {
+  if (p->listed_) return;
+  p->listed_ = true;
+  awake_.emplace_back(p);
 }
 
 void FxSystem::Animate(float frameTime) {
-  const std::size_t n = particles_.size();
-  bool dead = false;
+  const std::size_t n = awake_.size();
+  bool drop = false;
   // The effects and their particles lie scattered over the heap: the walk asks for an effect's
   // memory some places ahead, and for its particles once that memory has come.
   constexpr std::size_t kAhead = 4;
   for (std::size_t i = 0; i < n; ++i) {
     if (i + 2 * kAhead < n) {
-      if (const ParticleSystem* ahead = particles_[i + 2 * kAhead].get()) {
+      if (const ParticleSystem* ahead = awake_[i + 2 * kAhead].get()) {
         __builtin_prefetch(ahead);
         __builtin_prefetch(&ahead->particles());
       }
     }
     if (i + kAhead < n) {
-      if (const ParticleSystem* ahead = particles_[i + kAhead].get()) __builtin_prefetch(ahead->particles().data());
+      if (const ParticleSystem* ahead = awake_[i + kAhead].get()) __builtin_prefetch(ahead->particles().data());
     }
-    ParticleSystem* p = particles_[i].get();
+    ParticleSystem* p = awake_[i].get();
     if (!p) {
-      dead = true;
+      drop = true;
       continue;
     }
-    if (!p->isActiveAndEnabled()) continue;
-    RuntimeInternal::Guard(p, [p, frameTime] { p->Step(frameTime); });
+    if (p->isActiveAndEnabled()) RuntimeInternal::Guard(p, [p, frameTime] { p->Step(frameTime); });
+    // An inactive or disabled one stays listed while it plays (Play while disabled).
+    if (p->isStopped()) {
+      p->listed_ = false;
+      drop = true;
+    }
   }
-  if (dead) {
-    particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const auto& r) { return !r; }),
-                     particles_.end());
+  if (drop) {
+    awake_.erase(std::remove_if(awake_.begin(), awake_.end(), [](const auto& r) { return !r || !r->listed_; }),
+                 awake_.end());
   }
 }
 

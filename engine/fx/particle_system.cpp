@@ -63,7 +63,6 @@ long long PassesUpTo(double t, double at, double period) {
 }  // namespace
 
 void ParticleSystem::Awake() {
-  FxSystem::Get().Add(this);
   if (randomSeed != 0) {
     rng_ = static_cast<uint32_t>(randomSeed);
   } else {
@@ -99,6 +98,7 @@ void ParticleSystem::ForTree(bool withChildren, F&& fn) {
 
 void ParticleSystem::Play(bool withChildren) {
   ForTree(withChildren, [](ParticleSystem& p) {
+    if (!p.listed_) FxSystem::Get().Wake(&p);
     if (p.state_ == State::Paused) {
       p.state_ = State::Playing;
       return;
@@ -179,6 +179,7 @@ void ParticleSystem::EmitOne() {
 void ParticleSystem::Emit(int count) {
   // Particles beyond maxParticles are not emitted: no need to try each one.
   count = std::min(count, std::max(0, main.maxParticles - static_cast<int>(particles_.size())));
+  if (count > 0 && !listed_) FxSystem::Get().Wake(this);
   for (int i = 0; i < count; ++i) EmitOne();
 }
 

@@ -124,6 +124,7 @@ class ParticleSystem : public Component {
   void StopOp() { Stop(); }
 
  private:
+  friend class FxSystem;
   enum class State { Stopped, Playing, Paused };
   template <class F>
   void ForTree(bool withChildren, F&& fn);
@@ -136,6 +137,7 @@ class ParticleSystem : public Component {
   bool fresh_ = false;
   uint32_t rng_ = 0;
   std::vector<Particle> particles_;
+  bool listed_ = false;  // on the effects system's list of systems it steps
 };
 
 }  // namespace engine

@@ -90,6 +90,33 @@ TEST_F(ParticleTest, StopEndsPlayingAtOnceAndLetsParticlesDieUnlessCleared) {
   EXPECT_TRUE(p->isStopped());
 }
 
+TEST_F(ParticleTest, AnIdleSystemComesBackOnEmitAndPlayAlsoWhenPlayedWhileDisabled) {
+  // Stopped with no particle left, a system is not stepped: whatever brings it back must be seen.
+  ParticleSystem* p = Effect(R"({"duration": 0.2, "loop": false, "playOnAwake": false, "startLifetime": 0.3})");
+  Frames(3, 0.1f);
+  ASSERT_TRUE(p->isStopped());
+  p->Emit(4);  // while stopped: the particles still age and die
+  Frames(2, 0.1f);
+  ASSERT_EQ(p->particleCount(), 4);
+  EXPECT_NEAR(p->particles()[0].age, 0.2f, 1e-5f);
+  Frames(1, 0.1f);
+  EXPECT_EQ(p->particleCount(), 0);
+  p->Play();
+  Frames(1, 0.1f);
+  EXPECT_EQ(p->particleCount(), 10);
+  Frames(5, 0.1f);  // the cycle ends and its particles die
+  ASSERT_TRUE(p->isStopped());
+  // Played while disabled it waits, and plays its cycle once enabled.
+  p->SetEnabled(false);
+  p->Play();
+  Frames(2, 0.1f);
+  EXPECT_EQ(p->particleCount(), 0);
+  EXPECT_TRUE(p->isPlaying());
+  p->SetEnabled(true);
+  Frames(1, 0.1f);
+  EXPECT_EQ(p->particleCount(), 10);
+}
+
 TEST_F(ParticleTest, PlayAndStopReachChildSystems) {
   ParticleSystem* p = Effect(R"({"duration": 1, "loop": false, "playOnAwake": false})");
   auto* smoke = Find("Impact")->transform().Find("Smoke")->object().GetComponent<ParticleSystem>();
