@@ -13,44 +13,39 @@ const SystemRegistrar kRegistrar([] { return std::make_unique<FxSystem>(); });
 
 FxSystem& FxSystem::Get() { return *Runtime::Get().GetSystem<FxSystem>(); }
 
-void FxSystem::Wake(ParticleSystem* p) {
-  if (p->listed_) return;
-  p->listed_ = true;
-  awake_.emplace_back(p);
+void FxSystem::Add(ParticleSystem* p) {
+  if (p->stepped_) return;
+  p->stepped_ = true;
+  particles_.emplace_back(p);
 }
 
 void FxSystem::Animate(float frameTime) {
-  const std::size_t n = awake_.size();
-  bool drop = false;
+  const std::size_t n = particles_.size();  // a system added during the walk is stepped next frame
+  std::size_t kept = 0;
   // The effects and their particles lie scattered over the heap: the walk asks for an effect's
   // memory some places ahead, and for its particles once that memory has come.
   constexpr std::size_t kAhead = 4;
   for (std::size_t i = 0; i < n; ++i) {
     if (i + 2 * kAhead < n) {
-      if (const ParticleSystem* ahead = awake_[i + 2 * kAhead].get()) {
+      if (const ParticleSystem* ahead = particles_[i + 2 * kAhead].get()) {
         __builtin_prefetch(ahead);
         __builtin_prefetch(&ahead->particles());
       }
     }
     if (i + kAhead < n) {
-      if (const ParticleSystem* ahead = awake_[i + kAhead].get()) __builtin_prefetch(ahead->particles().data());
+      if (const ParticleSystem* ahead = particles_[i + kAhead].get()) __builtin_prefetch(ahead->particles().data());
     }
-    ParticleSystem* p = awake_[i].get();
-    if (!p) {
-      drop = true;
+    ParticleSystem* p = particles_[i].get();
+    if (!p) continue;
+    if (p->HasNothingToStep()) {
+      p->stepped_ = false;
       continue;
     }
-    if (p->isActiveAndEnabled()) RuntimeInternal::Guard(p, [p, frameTime] { p->Step(frameTime); });
-    // An inactive or disabled one stays listed while it plays (Play while disabled).
-    if (p->isStopped()) {
-      p->listed_ = false;
-      drop = true;
-    }
+    particles_[kept++] = particles_[i];
+    if (!p->isActiveAndEnabled()) continue;
+    RuntimeInternal::Guard(p, [p, frameTime] { p->Step(frameTime); });
   }
-  if (drop) {
-    awake_.erase(std::remove_if(awake_.begin(), awake_.end(), [](const auto& r) { return !r || !r->listed_; }),
-                 awake_.end());
-  }
+  particles_.erase(particles_.begin() + static_cast<std::ptrdiff_t>(kept), particles_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 MaterialRef FxSystem::SceneMaterial(const std::string& name, LoadContext& ctx) {

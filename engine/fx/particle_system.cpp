@@ -63,6 +63,7 @@ long long PassesUpTo(double t, double at, double period) {
 }  // namespace
 
 void ParticleSystem::Awake() {
+  FxSystem::Get().Add(this);
   if (randomSeed != 0) {
     rng_ = static_cast<uint32_t>(randomSeed);
   } else {
@@ -98,13 +99,14 @@ void ParticleSystem::ForTree(bool withChildren, F&& fn) {
 
 void ParticleSystem::Play(bool withChildren) {
   ForTree(withChildren, [](ParticleSystem& p) {
-    if (!p.listed_) FxSystem::Get().Wake(&p);
     if (p.state_ == State::Paused) {
       p.state_ = State::Playing;
+      p.KeepStepped();
       return;
     }
     if (p.state_ == State::Playing) return;
     p.state_ = State::Playing;
+    p.KeepStepped();
     p.time_ = 0;
     p.fresh_ = true;  // a burst at time 0 fires on the first step
     p.emitDebt_ = 0;
@@ -174,12 +176,16 @@ void ParticleSystem::EmitOne() {
   p.size = main.startSize;
   p.color = main.startColor;
   particles_.push_back(p);
+  KeepStepped();
+}
+
+void ParticleSystem::KeepStepped() {
+  if (!stepped_) FxSystem::Get().Add(this);
 }
 
 void ParticleSystem::Emit(int count) {
   // Particles beyond maxParticles are not emitted: no need to try each one.
   count = std::min(count, std::max(0, main.maxParticles - static_cast<int>(particles_.size())));
-  if (count > 0 && !listed_) FxSystem::Get().Wake(this);
   for (int i = 0; i < count; ++i) EmitOne();
 }
 
