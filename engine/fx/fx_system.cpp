@@ -14,17 +14,14 @@ const SystemRegistrar kRegistrar([] { return std::make_unique<FxSystem>(); });
 FxSystem& FxSystem::Get() { return *Runtime::Get().GetSystem<FxSystem>(); }
 
 void FxSystem::Add(ParticleSystem* p) {
-  // Handles are compared by slot, so that the scan reads the list only, not every effect's memory.
-  const Ref<ParticleSystem> ref(p);
-  for (const auto& r : particles_) {
-    if (r.SameSlot(ref)) return;
-  }
-  particles_.push_back(ref);
+  if (p->stepped_) return;
+  p->stepped_ = true;
+  particles_.emplace_back(p);
 }
 
 void FxSystem::Animate(float frameTime) {
-  const std::size_t n = particles_.size();
-  bool dead = false;
+  const std::size_t n = particles_.size();  // a system added during the walk is stepped next frame
+  std::size_t kept = 0;
   // The effects and their particles lie scattered over the heap: the walk asks for an effect's
   // memory some places ahead, and for its particles once that memory has come.
   constexpr std::size_t kAhead = 4;
@@ -39,17 +36,16 @@ void FxSystem::Animate(float frameTime) {
       if (const ParticleSystem* ahead = particles_[i + kAhead].get()) __builtin_prefetch(ahead->particles().data());
     }
     ParticleSystem* p = particles_[i].get();
-    if (!p) {
-      dead = true;
+    if (!p) continue;
+    if (p->HasNothingToStep()) {
+      p->stepped_ = false;
       continue;
     }
+    particles_[kept++] = particles_[i];
     if (!p->isActiveAndEnabled()) continue;
     RuntimeInternal::Guard(p, [p, frameTime] { p->Step(frameTime); });
   }
-  if (dead) {
-    particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const auto& r) { return !r; }),
-                     particles_.end());
-  }
+  particles_.erase(particles_.begin() + static_cast<std::ptrdiff_t>(kept), particles_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 MaterialRef FxSystem::SceneMaterial(const std::string& name, LoadContext& ctx) {

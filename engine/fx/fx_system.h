@@ -1,6 +1,8 @@
 #pragma once
 // The effects system: steps every particle system in the animation phase (on game time, so a time
 // scale of 0 freezes them), and keeps the shared materials of the scene's "materials" section.
+// A system with nothing to step (stopped with no particle left, or paused) leaves the walk, since
+// its step would change nothing; Play and Emit bring it back.
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@ class FxSystem : public System {
   void Animate(float frameTime) override;
   void SceneUnloading() override { materials_.clear(); }
 
+  /// Steps `particles` from the next walk on; a system the walk holds already is not added twice.
   void Add(ParticleSystem* particles);
 
   /// The scene material of that name (built on first use from the active scene's "materials"
