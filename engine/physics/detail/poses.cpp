@@ -153,10 +153,14 @@ void PhysicsWorld::SyncBodyPoses(float step) {
       b.body->setWorldTransform(target);
       if (teleport) b.body->setInterpolationWorldTransform(target);  // no speed from a teleport
       if (moved) index_->Moved(*b.body);  // queries before the next step see it where it went
-      btVector3 lin, ang;
-      btTransformUtil::calculateVelocity(b.body->getInterpolationWorldTransform(), target, step, lin, ang);
-      b.kinematicVelocity = FromBt(lin);
-      b.kinematicAngular = FromBt(ang) * kRad2Deg;
+      // The linear part of Bullet's velocity from two poses; the turn is kept to be worked out
+      // when asked.
+      const btTransform& from = b.body->getInterpolationWorldTransform();
+      b.kinematicVelocity = FromBt((target.getOrigin() - from.getOrigin()) / step);
+      b.turnFromIsTo = teleport;
+      if (!teleport) b.turnFrom = from.getBasis();
+      b.turnTo = target.getBasis();
+      b.turnStep = step;
       b.poseKey = key;
     } else if (moved) {
       Vec3 p = b.movePosition.value_or(t.position());
@@ -177,6 +181,15 @@ void PhysicsWorld::SyncBodyPoses(float step) {
     // Its triggers follow it; one that did not move keeps them where they are.
     if (moved) UpdateAttachedTriggers(b);
   }
+}
+
+Vec3 KinematicTurn(const BodyState& b) {
+  if (b.turnStep == 0) return {};
+  const btTransform to(b.turnTo);
+  btVector3 axis;
+  btScalar angle;
+  btTransformUtil::calculateDiffAxisAngle(b.turnFromIsTo ? to : btTransform(b.turnFrom), to, axis, angle);
+  return FromBt(axis * angle / b.turnStep) * kRad2Deg;
 }
 
 void PhysicsWorld::UpdateAttachedTriggers(BodyState& b) {

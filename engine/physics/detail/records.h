@@ -122,7 +122,7 @@ struct BodyState {
   // Requests for the next step.
   std::optional<Vec3> movePosition;
   std::optional<Quat> moveRotation;
-  Vec3 kinematicVelocity, kinematicAngular;       // kinematic: movement over the last step
+  Vec3 kinematicVelocity;                         // kinematic: movement over the last step
   Vec3 velocityBeforeStep;
   Vec3 force, torque;                             // newtons / newton metres, over the next step
   std::vector<ColliderState*> children;           // compound child i
@@ -135,6 +135,11 @@ struct BodyState {
   Entry entry;
   btTransform lastGood = btTransform::getIdentity();
   bool vehicleDirty = false;
+  // Kinematic: the turn over the last step, kept as the orientations it went between and worked
+  // out only when asked (KinematicTurn): few ask, and a body moves at every step.
+  btMatrix3x3 turnFrom, turnTo;
+  float turnStep = 0;  // 0: no step taken yet (no turn)
+  bool turnFromIsTo = false;  // turnFrom is turnTo (a teleport), not written
   // The character mover's last answer to whether the body is on the mover's object or below it
   // (a soldier's ragdoll bones, looked at by each of its sweeps), good while no parent changed.
   mutable const SceneObject* moverAsked = nullptr;
@@ -144,6 +149,10 @@ struct BodyState {
   float subCritical = 5;
   int subBelow = 1, subAbove = 1;
 };
+
+/// A kinematic body's turn over the last step (degrees per second), as Bullet works out a velocity
+/// from two poses.
+Vec3 KinematicTurn(const BodyState& b);
 
 /// The wheel fields the vehicle was built from.
 struct WheelKey {
