@@ -40,6 +40,18 @@ uint64_t PhysicsWorld::ChainKey(const Transform& t, const Transform* stop) const
   return h | 1;
 }
 
+uint64_t PhysicsWorld::ChainKey(const Transform& t, ChainLinks& links) const {
+  int count = 0;
+  const Transform* const* at = links.Of(t, count);
+  if (!at) return ChainKey(t, nullptr);
+  uint64_t h = 0;
+  for (int i = 0; i < count; ++i) {
+    h = Mix(h, reinterpret_cast<uintptr_t>(at[i]));
+    h = Mix(h, at[i]->version());
+  }
+  return h | 1;
+}
+
 bool PhysicsWorld::ColliderWorldPose(ColliderState& s, btTransform& out) {
   Vec3 p;
   Quat q;
@@ -98,9 +110,10 @@ void PhysicsWorld::SyncBodyPoses(float step) {
       Prefetch(r->body.get(), 384);  // its poses, broadphase handle, tree place and revision count
       Prefetch(r->triggers.data());
       Prefetch(r->children.data());
+      Prefetch(&r->chain, sizeof r->chain);
     }
     if (const BodyState* r = triggers.Next()) {
-      Prefetch(&r->rb->transform());
+      r->chain.Prefetch();
       for (const ColliderState* c : r->triggers) Prefetch(c, 256);
       for (const ColliderState* c : r->children) Prefetch(c);
     }
@@ -132,7 +145,7 @@ void PhysicsWorld::SyncBodyPoses(float step) {
       RebuildBody(b);
       if (!b.inWorld) continue;
     }
-    uint64_t key = ChainKey(t, nullptr);
+    uint64_t key = ChainKey(t, b.chain);
     bool moved = key != b.poseKey || b.movePosition || b.moveRotation;
     if (b.kinematic) {
       btTransform current = b.body->getWorldTransform();
@@ -235,7 +248,7 @@ void PhysicsWorld::WriteBack() {
         t.SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()));
         b.movePosition.reset();
         b.moveRotation.reset();
-        b.poseKey = ChainKey(t, nullptr);
+        b.poseKey = ChainKey(t, b.chain);
         UpdateAttachedTriggers(b);
       }
       continue;  // the step does not move a kinematic body: its triggers are where SyncPoses put them
@@ -255,7 +268,7 @@ void PhysicsWorld::WriteBack() {
     if (!body.isActive() && finite) continue;  // asleep: nothing moved
     btTransform obj = body.getWorldTransform() * btTransform(btQuaternion::getIdentity(), ToBt(-b.com));
     t.SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()).Normalized());
-    b.poseKey = ChainKey(t, nullptr);
+    b.poseKey = ChainKey(t, b.chain);
     index_->Moved(body);  // queries between steps see where the body went
     UpdateAttachedTriggers(b);
   }

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/physics/detail/chain_links.h"
 #include "engine/physics/detail/shape.h"
 #include "engine/physics/physics.h"
 
@@ -148,6 +149,7 @@ struct BodyState {
   // Sub-stepping asked for by the body's wheels.
   float subCritical = 5;
   int subBelow = 1, subAbove = 1;
+  ChainLinks chain;  // the body's transform and its ancestors, for its pose key
 };
 
 /// A kinematic body's turn over the last step (degrees per second), as Bullet works out a velocity
