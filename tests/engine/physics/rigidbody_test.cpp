@@ -127,6 +127,25 @@ TEST_F(PhysicsBodies, KinematicBodiesFollowMovePositionAndPushDynamicOnes) {
   EXPECT_GT(Body("Crate")->velocity().x, 1.0f);
 }
 
+TEST_F(PhysicsBodies, KinematicBodiesReportTheTurnOfTheirLastStep) {
+  Load(R"({"objects": [
+    {"name": "Turned", "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider"}]},
+    {"name": "Teleported", "position": [5, 0, 0], "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider"}]}]})");
+  EXPECT_EQ(Body("Turned")->angularVelocity(), Vec3{});  // no step taken yet
+  for (int i = 1; i <= 3; ++i) {
+    Body("Turned")->MoveRotation(engine::Quat::Euler(0, 2.0f * i, 0));  // 2 degrees a step of 0.02 s
+    Find("Teleported")->transform().SetRotation(engine::Quat::Euler(0, 30.0f * i, 0));
+    Steps(1);
+    const Vec3 turn = Body("Turned")->angularVelocity();
+    EXPECT_NEAR(turn.y, 100.0f, 0.05f) << i;
+    EXPECT_NEAR(turn.x, 0.0f, 1e-3f) << i;
+    EXPECT_EQ(Body("Turned")->angularVelocity(), turn);  // asked again, the same answer
+    EXPECT_NEAR(Body("Teleported")->angularVelocity().Length(), 0.0f, 1e-2f) << i;  // no speed from a teleport
+  }
+  Steps(1);  // left where it is
+  EXPECT_NEAR(Body("Turned")->angularVelocity().Length(), 0.0f, 1e-2f);
+}
+
 TEST_F(PhysicsBodies, KinematicBodiesFollowEveryAncestorAlsoAfterTheirChainChanges) {
   // A kinematic box at the end of a chain of objects (a helmet on a soldier's head): whichever
   // link moves, the box follows by the next step; once a link of its chain, or the box itself,
