@@ -84,8 +84,11 @@ void Rigidbody::SetIsKinematic(bool k) {
   isKinematic = k;
   if (state_) {
     auto* w = PhysicsWorld::Current();
+    // A switch takes the body out of the world, to be built again at once; setting what the body
+    // already is (a bullet's Start) leaves nothing waiting on it, and nothing is synced for it.
+    const bool switched = state_->kinematic != k;
     w->ApplyBodySettings(*state_, false);
-    w->Sync();
+    if (switched) w->Sync();
   }
 }
 
