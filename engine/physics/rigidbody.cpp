@@ -123,7 +123,7 @@ Vec3 Rigidbody::angularVelocity() const {
   PhysicsWorld* w;
   BodyState* b = Ready(w);
   if (!b) return {};
-  return b->kinematic ? b->kinematicAngular : FromBt(b->body->getAngularVelocity()) * kRad2Deg;
+  return b->kinematic ? physics_detail::KinematicTurn(*b) : FromBt(b->body->getAngularVelocity()) * kRad2Deg;
 }
 
 void Rigidbody::SetAngularVelocity(Vec3 v) {
