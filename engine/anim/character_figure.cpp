@@ -68,6 +68,19 @@ class ChainRotation {
   Quat world_;
 };
 
+/// What one pose works with and nobody reads after it: the mixer's sums and the pose of a layer
+/// after the first. Every pose starts them afresh, so all figures share one set, which stays in
+/// the cache instead of one set per figure that has left it since the last frame.
+struct PoseScratch {
+  PoseMixer mixer;
+  Pose top;  // the pose of a layer after the first, laid over the figure's pose
+};
+
+PoseScratch& Scratch() {
+  static PoseScratch scratch;
+  return scratch;
+}
+
 }  // namespace
 
 void CharacterFigure::Awake() {
@@ -203,6 +216,8 @@ void CharacterFigure::PoseNow(float frameTime) {
     if (!library) library = &AnimationSystem::Get().clips();
     return *library;
   };
+  PoseScratch& scratch = Scratch();
+  PoseMixer& mixer = scratch.mixer;
   for (int l = 0; l < layers; ++l) {
     const float layerWeight = l == 0 ? 1.0f : animator_->GetLayerWeight(l);
     if (layerWeight <= 0) continue;
@@ -212,16 +227,16 @@ void CharacterFigure::PoseNow(float frameTime) {
     if (l == 0) dead = current.IsTag("Dead") || next.IsTag("Dead");
     LayerPose& lp = layers_[static_cast<std::size_t>(l)];
     const std::vector<bool>* mask = lp.mask.empty() ? nullptr : &lp.mask;
-    mixer_.Begin(*def_);
+    mixer.Begin(*def_);
     lp.phaseRate = 0;
-    if (!current.name.empty()) AddState(mixer_, clips(), l, current.name, current.normalizedTime, 1 - p, mask);
-    if (!next.name.empty()) AddState(mixer_, clips(), l, next.name, next.normalizedTime, p, mask);
+    if (!current.name.empty()) AddState(mixer, clips(), l, current.name, current.normalizedTime, 1 - p, mask);
+    if (!next.name.empty()) AddState(mixer, clips(), l, next.name, next.normalizedTime, p, mask);
     lp.phase = std::fmod(lp.phase + frameTime * lp.phaseRate, 1.0f);
     if (l == 0) {
-      mixer_.Finish(pose_);
+      mixer.Finish(pose_);
     } else {
-      mixer_.Finish(top_);
-      PoseMixer::Override(pose_, top_, mixer_.animated(), layerWeight);
+      mixer.Finish(scratch.top);
+      PoseMixer::Override(pose_, scratch.top, mixer.animated(), layerWeight);
     }
   }
   // The kick of a shot goes on top of everything.

@@ -85,14 +85,12 @@ class CharacterFigure : public Component {
   std::vector<Transform*> bones_;
   Animator* animator_ = nullptr;
   Pose pose_;
-  PoseMixer mixer_;
   std::vector<LayerPose> layers_;
   Vec3 blendVelocity_;  // the animator's velocity in the object's axes, smoothed
   float kickTime_ = -1;
   bool holdsGun_ = true;
   int hips_ = -1, spine_ = -1, chest_ = -1;
   int arm_[2][3] = {{-1, -1, -1}, {-1, -1, -1}};  // left, right: upper arm, forearm, hand
-  Pose top_;  // the pose of a layer after the first, laid over pose_
   int parts_ = 0;
 };
 

@@ -13,18 +13,44 @@ const SystemRegistrar kRegistrar([] { return std::make_unique<FxSystem>(); });
 
 FxSystem& FxSystem::Get() { return *Runtime::Get().GetSystem<FxSystem>(); }
 
+struct FxSystem::ReadMaterialEntry {
+  nlohmann::json definition;  // a copy: the address it was read at may later hold other data
+  Material material;
+};
+
+FxSystem::FxSystem() = default;
+FxSystem::~FxSystem() = default;
+
+void FxSystem::SceneUnloading() {
+  materials_.clear();
+  readOnce_.clear();
+  readMaterials_.clear();
+}
+
+const Material* FxSystem::ReadBefore(const SceneValue& definition) const {
+  const auto it = readMaterials_.find(definition.parsed());
+  if (it == readMaterials_.end() || !(it->second->definition == Json(definition))) return nullptr;
+  return &it->second->material;
+}
+
+void FxSystem::NoteRead(const SceneValue& definition, const Material& read) {
+  // Most inline definitions belong to one scene object and are read once: only a definition
+  // read a second time is kept.
+  constexpr std::size_t kMostKept = 4096;
+  const void* at = definition.parsed();
+  if (readOnce_.insert(at).second || readMaterials_.size() >= kMostKept) return;
+  readMaterials_[at] = std::make_unique<ReadMaterialEntry>(ReadMaterialEntry{Json(definition), read});
+}
+
 void FxSystem::Add(ParticleSystem* p) {
-  // Handles are compared by slot, so that the scan reads the list only, not every effect's memory.
-  const Ref<ParticleSystem> ref(p);
-  for (const auto& r : particles_) {
-    if (r.SameSlot(ref)) return;
-  }
-  particles_.push_back(ref);
+  if (p->stepped_) return;
+  p->stepped_ = true;
+  particles_.emplace_back(p);
 }
 
 void FxSystem::Animate(float frameTime) {
-  const std::size_t n = particles_.size();
-  bool dead = false;
+  const std::size_t n = particles_.size();  // a system added during the walk is stepped next frame
+  std::size_t kept = 0;
   // The effects and their particles lie scattered over the heap: the walk asks for an effect's
   // memory some places ahead, and for its particles once that memory has come.
   constexpr std::size_t kAhead = 4;
@@ -39,17 +65,16 @@ void FxSystem::Animate(float frameTime) {
       if (const ParticleSystem* ahead = particles_[i + kAhead].get()) __builtin_prefetch(ahead->particles().data());
     }
     ParticleSystem* p = particles_[i].get();
-    if (!p) {
-      dead = true;
+    if (!p) continue;
+    if (p->HasNothingToStep()) {
+      p->stepped_ = false;
       continue;
     }
+    particles_[kept++] = particles_[i];
     if (!p->isActiveAndEnabled()) continue;
     RuntimeInternal::Guard(p, [p, frameTime] { p->Step(frameTime); });
   }
-  if (dead) {
-    particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const auto& r) { return !r; }),
-                     particles_.end());
-  }
+  particles_.erase(particles_.begin() + static_cast<std::ptrdiff_t>(kept), particles_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 MaterialRef FxSystem::SceneMaterial(const std::string& name, LoadContext& ctx) {

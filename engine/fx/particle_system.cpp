@@ -101,10 +101,12 @@ void ParticleSystem::Play(bool withChildren) {
   ForTree(withChildren, [](ParticleSystem& p) {
     if (p.state_ == State::Paused) {
       p.state_ = State::Playing;
+      p.KeepStepped();
       return;
     }
     if (p.state_ == State::Playing) return;
     p.state_ = State::Playing;
+    p.KeepStepped();
     p.time_ = 0;
     p.fresh_ = true;  // a burst at time 0 fires on the first step
     p.emitDebt_ = 0;
@@ -174,6 +176,11 @@ void ParticleSystem::EmitOne() {
   p.size = main.startSize;
   p.color = main.startColor;
   particles_.push_back(p);
+  KeepStepped();
+}
+
+void ParticleSystem::KeepStepped() {
+  if (!stepped_) FxSystem::Get().Add(this);
 }
 
 void ParticleSystem::Emit(int count) {

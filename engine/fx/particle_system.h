@@ -118,6 +118,8 @@ class ParticleSystem : public Component {
 
   /// One simulation step; the effects system calls it once per frame.
   void Step(float frameTime);
+  /// True when a step would change nothing: stopped with no particle left, or paused.
+  bool HasNothingToStep() const { return state_ == State::Paused || (state_ == State::Stopped && particles_.empty()); }
 
   // Named operations "Play" and "Stop" (with children).
   void PlayOp() { Play(); }
@@ -125,16 +127,20 @@ class ParticleSystem : public Component {
 
  private:
   enum class State { Stopped, Playing, Paused };
+  friend class FxSystem;
   template <class F>
   void ForTree(bool withChildren, F&& fn);
   float Random01();
   void EmitOne();
+  /// Puts the system back on the effects system's walk once it has something to step.
+  void KeepStepped();
 
   State state_ = State::Stopped;
   double time_ = 0;
   double emitDebt_ = 0;
   bool fresh_ = false;
   uint32_t rng_ = 0;
+  bool stepped_ = false;  // held by the effects system's walk
   std::vector<Particle> particles_;
 };
 

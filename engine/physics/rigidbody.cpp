@@ -84,8 +84,11 @@ void Rigidbody::SetIsKinematic(bool k) {
   isKinematic = k;
   if (state_) {
     auto* w = PhysicsWorld::Current();
+    // A switch takes the body out of the world, to be built again at once; setting what the body
+    // already is (a bullet's Start) leaves nothing waiting on it, and nothing is synced for it.
+    const bool switched = state_->kinematic != k;
     w->ApplyBodySettings(*state_, false);
-    w->Sync();
+    if (switched) w->Sync();
   }
 }
 
@@ -120,7 +123,7 @@ Vec3 Rigidbody::angularVelocity() const {
   PhysicsWorld* w;
   BodyState* b = Ready(w);
   if (!b) return {};
-  return b->kinematic ? b->kinematicAngular : FromBt(b->body->getAngularVelocity()) * kRad2Deg;
+  return b->kinematic ? physics_detail::KinematicTurn(*b) : FromBt(b->body->getAngularVelocity()) * kRad2Deg;
 }
 
 void Rigidbody::SetAngularVelocity(Vec3 v) {

@@ -30,17 +30,19 @@ void CollectGraphics(SceneObject& o, std::vector<Graphic*>& out) {
   for (Transform* child : o.transform().children()) CollectGraphics(child->object(), out);
 }
 
-void LayOut(SceneObject& o) {
+}  // namespace
+
+void UiSystem::LayOut(SceneObject& o, bool parentFresh) {
   if (!o.activeInHierarchy()) return;
   if (auto* rt = o.GetComponent<RectTransform>()) {
-    rt->RefreshLayout();
+    rt->Refresh(parentFresh);
   } else if (auto* canvas = o.GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) {
     canvas->ApplyLayout();
   }
-  for (Transform* child : o.transform().children()) LayOut(child->object());
+  // The pass goes top-down: each child finds its parent laid out already, and a rectangle's
+  // refresh changes nothing above it, so no child refreshes its parents again.
+  for (Transform* child : o.transform().children()) LayOut(child->object(), true);
 }
-
-}  // namespace
 
 UiSystem& UiSystem::Get() {
   if (auto* ui = Runtime::Get().GetSystem<UiSystem>()) return *ui;
@@ -84,7 +86,7 @@ SceneObject* UiSystem::HandlerObjectFor(Graphic* graphic) const {
 }
 
 void UiSystem::RefreshLayout() {
-  for (Canvas* c : Canvases()) LayOut(c->object());
+  for (Canvas* c : Canvases()) LayOut(c->object(), false);
 }
 
 template <class Fn>

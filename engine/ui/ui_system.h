@@ -64,6 +64,8 @@ class UiSystem : public System {
   /// Calls `fn` on every enabled pointer handler of `o`, each inside the guard.
   template <class Fn>
   void Deliver(SceneObject* o, Fn fn);
+  /// Lays out `o` and the tree below it; `parentFresh`: `o`'s parent was laid out just before.
+  static void LayOut(SceneObject& o, bool parentFresh);
 
   std::map<int, Press> presses_;
   UiNavigation navigation_;

@@ -40,6 +40,17 @@ uint64_t PhysicsWorld::ChainKey(const Transform& t, const Transform* stop) const
   return h | 1;
 }
 
+uint64_t PhysicsWorld::ChainKey(const Transform& t, ChainLinks& links) const {
+  const Transform* const* up = links.Of(t);
+  if (!up) return ChainKey(t, nullptr);
+  uint64_t h = Mix(Mix(0, reinterpret_cast<uintptr_t>(&t)), t.version());
+  for (int i = 0; i < ChainLinks::kMost && up[i]; ++i) {
+    h = Mix(h, reinterpret_cast<uintptr_t>(up[i]));
+    h = Mix(h, up[i]->version());
+  }
+  return h | 1;
+}
+
 bool PhysicsWorld::ColliderWorldPose(ColliderState& s, btTransform& out) {
   Vec3 p;
   Quat q;
@@ -98,9 +109,10 @@ void PhysicsWorld::SyncBodyPoses(float step) {
       Prefetch(r->body.get(), 384);  // its poses, broadphase handle, tree place and revision count
       Prefetch(r->triggers.data());
       Prefetch(r->children.data());
+      Prefetch(&r->chain, sizeof r->chain);
     }
     if (const BodyState* r = triggers.Next()) {
-      Prefetch(&r->rb->transform());
+      r->chain.Prefetch();
       for (const ColliderState* c : r->triggers) Prefetch(c, 256);
       for (const ColliderState* c : r->children) Prefetch(c);
     }
@@ -132,7 +144,7 @@ void PhysicsWorld::SyncBodyPoses(float step) {
       RebuildBody(b);
       if (!b.inWorld) continue;
     }
-    uint64_t key = ChainKey(t, nullptr);
+    uint64_t key = ChainKey(t, b.chain);
     bool moved = key != b.poseKey || b.movePosition || b.moveRotation;
     if (b.kinematic) {
       btTransform current = b.body->getWorldTransform();
@@ -146,17 +158,21 @@ void PhysicsWorld::SyncBodyPoses(float step) {
           b.moveRotation.reset();
           b.poseKey = key;
         } else {
-          target = MakeTransform(p, q) * btTransform(btQuaternion::getIdentity(), ToBt(b.com));
+          target = OffsetBy(MakeTransform(p, q), ToBt(b.com));
         }
       }
       bool teleport = key != b.poseKey && !b.movePosition && !b.moveRotation;
       b.body->setWorldTransform(target);
       if (teleport) b.body->setInterpolationWorldTransform(target);  // no speed from a teleport
       if (moved) index_->Moved(*b.body);  // queries before the next step see it where it went
-      btVector3 lin, ang;
-      btTransformUtil::calculateVelocity(b.body->getInterpolationWorldTransform(), target, step, lin, ang);
-      b.kinematicVelocity = FromBt(lin);
-      b.kinematicAngular = FromBt(ang) * kRad2Deg;
+      // The linear part of Bullet's velocity from two poses; the turn is kept to be worked out
+      // when asked.
+      const btTransform& from = b.body->getInterpolationWorldTransform();
+      b.kinematicVelocity = FromBt((target.getOrigin() - from.getOrigin()) / step);
+      b.turnFromIsTo = teleport;
+      if (!teleport) b.turnFrom = from.getBasis();
+      b.turnTo = target.getBasis();
+      b.turnStep = step;
       b.poseKey = key;
     } else if (moved) {
       Vec3 p = b.movePosition.value_or(t.position());
@@ -168,7 +184,7 @@ void PhysicsWorld::SyncBodyPoses(float step) {
         Report(*b.rb, "position", "the object's pose " + Format(p) + " is not finite; the body keeps its last pose");
         continue;
       }
-      btTransform target = MakeTransform(p, q) * btTransform(btQuaternion::getIdentity(), ToBt(b.com));
+      btTransform target = OffsetBy(MakeTransform(p, q), ToBt(b.com));
       b.body->setWorldTransform(target);
       b.body->setInterpolationWorldTransform(target);
       b.body->activate(true);
@@ -177,6 +193,15 @@ void PhysicsWorld::SyncBodyPoses(float step) {
     // Its triggers follow it; one that did not move keeps them where they are.
     if (moved) UpdateAttachedTriggers(b);
   }
+}
+
+Vec3 KinematicTurn(const BodyState& b) {
+  if (b.turnStep == 0) return {};
+  const btTransform to(b.turnTo);
+  btVector3 axis;
+  btScalar angle;
+  btTransformUtil::calculateDiffAxisAngle(b.turnFromIsTo ? to : btTransform(b.turnFrom), to, axis, angle);
+  return FromBt(axis * angle / b.turnStep) * kRad2Deg;
 }
 
 void PhysicsWorld::UpdateAttachedTriggers(BodyState& b) {
@@ -218,11 +243,11 @@ void PhysicsWorld::WriteBack() {
     Transform& t = b.rb->transform();
     if (b.kinematic) {
       if (b.movePosition || b.moveRotation) {
-        btTransform obj = b.body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), ToBt(-b.com));
+        btTransform obj = OffsetBy(b.body->getWorldTransform(), ToBt(-b.com));
         t.SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()));
         b.movePosition.reset();
         b.moveRotation.reset();
-        b.poseKey = ChainKey(t, nullptr);
+        b.poseKey = ChainKey(t, b.chain);
         UpdateAttachedTriggers(b);
       }
       continue;  // the step does not move a kinematic body: its triggers are where SyncPoses put them
@@ -240,9 +265,9 @@ void PhysicsWorld::WriteBack() {
     }
     b.lastGood = body.getWorldTransform();
     if (!body.isActive() && finite) continue;  // asleep: nothing moved
-    btTransform obj = body.getWorldTransform() * btTransform(btQuaternion::getIdentity(), ToBt(-b.com));
+    btTransform obj = OffsetBy(body.getWorldTransform(), ToBt(-b.com));
     t.SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()).Normalized());
-    b.poseKey = ChainKey(t, nullptr);
+    b.poseKey = ChainKey(t, b.chain);
     index_->Moved(body);  // queries between steps see where the body went
     UpdateAttachedTriggers(b);
   }

@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/physics/detail/chain_links.h"
 #include "engine/physics/detail/shape.h"
 #include "engine/physics/physics.h"
 
@@ -29,6 +31,25 @@ inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline btTransform MakeTransform(Vec3 p, Quat q) { return btTransform(ToBt(q.Normalized()), ToBt(p)); }
+
+/// `t` moved by `offset` in its own frame (t × (identity, offset)), with the product's bits. A body
+/// with nothing solid has no offset (a bullet's), and then the product is `t` itself: x·1 + y·0 +
+/// z·0 is x, except that a negative zero comes out positive and a non-finite entry spreads. So
+/// the multiply is left out only for a finite `t` without negative zeros.
+inline btTransform OffsetBy(const btTransform& t, const btVector3& offset) {
+  auto plain = [](const btVector3& v) {
+    for (int i = 0; i < 3; ++i) {
+      if (v[i] == 0 ? std::signbit(v[i]) : !std::isfinite(v[i])) return false;
+    }
+    return true;
+  };
+  const btMatrix3x3& r = t.getBasis();
+  if (offset.x() == 0 && offset.y() == 0 && offset.z() == 0 && plain(r[0]) && plain(r[1]) && plain(r[2]) &&
+      plain(t.getOrigin())) {
+    return t;
+  }
+  return t * btTransform(btQuaternion::getIdentity(), offset);
+}
 
 struct BodyState;
 struct ColliderState;
@@ -122,7 +143,7 @@ struct BodyState {
   // Requests for the next step.
   std::optional<Vec3> movePosition;
   std::optional<Quat> moveRotation;
-  Vec3 kinematicVelocity, kinematicAngular;       // kinematic: movement over the last step
+  Vec3 kinematicVelocity;                         // kinematic: movement over the last step
   Vec3 velocityBeforeStep;
   Vec3 force, torque;                             // newtons / newton metres, over the next step
   std::vector<ColliderState*> children;           // compound child i
@@ -135,15 +156,26 @@ struct BodyState {
   Entry entry;
   btTransform lastGood = btTransform::getIdentity();
   bool vehicleDirty = false;
+  // Kinematic: the turn over the last step, kept as the orientations it went between and worked
+  // out only when asked (KinematicTurn): few ask, and a body moves at every step.
+  btMatrix3x3 turnFrom, turnTo;
+  float turnStep = 0;  // 0: no step taken yet (no turn)
+  bool turnFromIsTo = false;  // turnFrom is turnTo (a teleport), not written
   // The character mover's last answer to whether the body is on the mover's object or below it
   // (a soldier's ragdoll bones, looked at by each of its sweeps), good while no parent changed.
+  // The three lie in one cache line of the record.
+  mutable bool moverOwns = false;
   mutable const SceneObject* moverAsked = nullptr;
   mutable uint64_t moverAskedAt = 0;  // Transform::hierarchyVersion() then
-  mutable bool moverOwns = false;
   // Sub-stepping asked for by the body's wheels.
   float subCritical = 5;
   int subBelow = 1, subAbove = 1;
+  ChainLinks chain;  // the body's transform and its ancestors, for its pose key
 };
+
+/// A kinematic body's turn over the last step (degrees per second), as Bullet works out a velocity
+/// from two poses.
+Vec3 KinematicTurn(const BodyState& b);
 
 /// The wheel fields the vehicle was built from.
 struct WheelKey {

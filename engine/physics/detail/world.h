@@ -136,6 +136,8 @@ class PhysicsWorld : public System {
 
   // Poses.
   uint64_t ChainKey(const Transform& t, const Transform* stop) const;
+  /// The same key as ChainKey(t, nullptr), read through `links` (kept for `t`).
+  uint64_t ChainKey(const Transform& t, ChainLinks& links) const;
   bool ColliderWorldPose(ColliderState& s, btTransform& out);
   btTransform BodyTargetPose(BodyState& b, bool& ok);
   /// Takes in what moved since the last look: colliders with objects of their own, then bodies

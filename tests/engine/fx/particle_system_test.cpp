@@ -90,6 +90,34 @@ TEST_F(ParticleTest, StopEndsPlayingAtOnceAndLetsParticlesDieUnlessCleared) {
   EXPECT_TRUE(p->isStopped());
 }
 
+TEST_F(ParticleTest, IdleAndPausedSystemsStepAgainOnceWokenAndOncePerFrame) {
+  // The effects system leaves out what has nothing to step; whatever wakes a system must bring it
+  // back, and never twice (a system stepped twice a frame ages its particles twice as fast).
+  ParticleSystem* p = Effect(R"({"duration": 5, "loop": true, "playOnAwake": false, "startLifetime": 10})");
+  Frames(3, 0.1f);
+  ASSERT_TRUE(p->isStopped());
+  p->Emit(1);  // emitting while stopped
+  Frames(2, 0.1f);
+  ASSERT_EQ(p->particleCount(), 1);
+  EXPECT_NEAR(p->particles()[0].age, 0.2f, 1e-5f);
+  p->Clear();
+  Frames(2, 0.1f);
+  p->Play();
+  p->Stop();
+  p->Play();  // woken twice within one frame
+  Frames(2, 0.1f);  // the burst comes at the end of the first step
+  ASSERT_EQ(p->particleCount(), 10);
+  EXPECT_NEAR(p->particles()[0].age, 0.1f, 1e-5f);
+  p->Pause();
+  Frames(3, 0.1f);
+  EXPECT_NEAR(p->particles()[0].age, 0.1f, 1e-5f);  // paused: frozen
+  EXPECT_NEAR(p->time(), 0.2f, 1e-5f);
+  p->Play();  // resumes
+  Frames(2, 0.1f);
+  EXPECT_NEAR(p->particles()[0].age, 0.3f, 1e-5f);
+  EXPECT_NEAR(p->time(), 0.4f, 1e-5f);
+}
+
 TEST_F(ParticleTest, PlayAndStopReachChildSystems) {
   ParticleSystem* p = Effect(R"({"duration": 1, "loop": false, "playOnAwake": false})");
   auto* smoke = Find("Impact")->transform().Find("Smoke")->object().GetComponent<ParticleSystem>();

@@ -1,5 +1,5 @@
-// Rigid bodies: gravity, forces by mode, explosion fall-off, teleports, kinematic moves,
-// constraints, and the step standing still at time scale 0.
+// Rigid bodies: gravity, forces by mode, explosion fall-off, teleports, kinematic moves, bodies
+// following their ancestors, constraints, and the step standing still at time scale 0.
 #include <cmath>
 
 #include "tests/engine/physics/physics_test_support.h"
@@ -125,6 +125,72 @@ TEST_F(PhysicsBodies, KinematicBodiesFollowMovePositionAndPushDynamicOnes) {
   EXPECT_NEAR(pusher->velocity().x, 5.0f, 0.01f);  // 0.1 m per 0.02 s
   EXPECT_GT(Pos("Crate").x, 2.5f + 0.5f);         // shoved ahead of the pusher
   EXPECT_GT(Body("Crate")->velocity().x, 1.0f);
+}
+
+TEST_F(PhysicsBodies, KinematicBodiesReportTheTurnOfTheirLastStep) {
+  Load(R"({"objects": [
+    {"name": "Turned", "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider"}]},
+    {"name": "Teleported", "position": [5, 0, 0], "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider"}]}]})");
+  EXPECT_EQ(Body("Turned")->angularVelocity(), Vec3{});  // no step taken yet
+  for (int i = 1; i <= 3; ++i) {
+    Body("Turned")->MoveRotation(engine::Quat::Euler(0, 2.0f * i, 0));  // 2 degrees a step of 0.02 s
+    Find("Teleported")->transform().SetRotation(engine::Quat::Euler(0, 30.0f * i, 0));
+    Steps(1);
+    const Vec3 turn = Body("Turned")->angularVelocity();
+    EXPECT_NEAR(turn.y, 100.0f, 0.05f) << i;
+    EXPECT_NEAR(turn.x, 0.0f, 1e-3f) << i;
+    EXPECT_EQ(Body("Turned")->angularVelocity(), turn);  // asked again, the same answer
+    EXPECT_NEAR(Body("Teleported")->angularVelocity().Length(), 0.0f, 1e-2f) << i;  // no speed from a teleport
+  }
+  Steps(1);  // left where it is
+  EXPECT_NEAR(Body("Turned")->angularVelocity().Length(), 0.0f, 1e-2f);
+}
+
+TEST_F(PhysicsBodies, KinematicBodiesFollowEveryAncestorAlsoAfterTheirChainChanges) {
+  // A kinematic box at the end of a chain of objects (a helmet on a soldier's head): whichever
+  // link moves, the box follows by the next step; once a link of its chain, or the box itself,
+  // goes under another object, it follows that one. Chains shallower and deeper than the physics
+  // keeps as a list of links.
+  for (const int depth : {3, 14}) {
+    SCOPED_TRACE(depth);
+    engine::Runtime::Reset();
+    std::string chain = R"({"name": "Helmet", "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider"}]})";
+    for (int i = depth - 1; i >= 0; --i) {
+      chain = R"({"name": "L)" + std::to_string(i) + R"(", "children": [)" + chain + "]}";
+    }
+    Load(R"({"objects": [)" + chain + R"(, {"name": "Other", "position": [50, 0, 0]}, {"name": "Another", "position": [-50, 0, 0]}]})");
+    auto bodyAt = [](float x, float z) {
+      const auto hit = engine::Physics::Raycast({x, 10, z}, Vec3::Down(), 20);
+      return hit && hit->object.get() && hit->object->name() == "Helmet";
+    };
+    auto move = [this](const std::string& name, Vec3 local) {
+      Find(name)->transform().SetLocalPosition(local);
+      Steps(1);
+    };
+    Steps(1);
+    EXPECT_TRUE(bodyAt(0, 0));
+    move("L" + std::to_string(depth / 2), {5, 0, 0});
+    EXPECT_TRUE(bodyAt(5, 0));
+    EXPECT_FALSE(bodyAt(0, 0));
+    move("L0", {0, 0, 3});
+    EXPECT_TRUE(bodyAt(5, 3));
+    // The box's parent goes under another object: the box is where that one is, and follows it.
+    const std::string parent = "L" + std::to_string(depth - 1);
+    Find(parent)->transform().SetParent(&Find("Other")->transform(), false);
+    Steps(1);
+    EXPECT_TRUE(bodyAt(50, 0));
+    move("Other", {50, 0, 7});
+    EXPECT_TRUE(bodyAt(50, 7));
+    move("L0", {0, 0, -3});
+    EXPECT_TRUE(bodyAt(50, 7));
+    // The box itself goes under a third one.
+    Find("Helmet")->transform().SetParent(&Find("Another")->transform(), false);
+    Steps(1);
+    EXPECT_TRUE(bodyAt(-50, 0));
+    move("Another", {-50, 0, 4});
+    EXPECT_TRUE(bodyAt(-50, 4));
+    EXPECT_FALSE(bodyAt(50, 7));
+  }
 }
 
 TEST_F(PhysicsBodies, SwitchingKinematicOffHandsTheBodyToTheSimulation) {

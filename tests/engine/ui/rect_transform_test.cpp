@@ -111,6 +111,58 @@ TEST_F(UiLayout, MovingAUiObjectThroughItsTransformIsKept) {
   EXPECT_EQ(dot->ScreenCentre(), (Vec2{200, 150}));
 }
 
+TEST_F(UiLayout, TheFramesLayoutPassLeavesNothingForARectanglesOwnRefresh) {
+  // The frame lays the trees out top-down, each rectangle once; a rectangle's own refresh brings
+  // its whole parent chain up to date. After a frame, that refresh must find nothing to change,
+  // through screen size changes and moves through the Transform at every depth.
+  Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "scaleFactor": 1.5}], "children": [
+    {"name": "Panel", "components": [{"type": "RectTransform", "anchorMin": [0.1, 0], "anchorMax": [0.9, 1],
+                                      "pivot": [0.3, 0.2], "sizeDelta": [-40, -30]}],
+     "children": [
+       {"name": "Row", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1],
+                                       "pivot": [0, 1], "anchoredPosition": [5, -7], "sizeDelta": [-10, 60]}],
+        "children": [{"name": "Icon", "components": [{"type": "RectTransform", "anchorMin": [1, 0.5],
+                                                      "anchorMax": [1, 0.5], "pivot": [1, 0.5],
+                                                      "anchoredPosition": [-3, 1], "sizeDelta": [32, 32]}],
+                      "children": [{"name": "Badge", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+                                                                     "anchorMax": [0.5, 0.5], "sizeDelta": [4, 4]}]}]}]},
+       {"name": "Footer", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0],
+                                          "pivot": [0.5, 0], "sizeDelta": [0, 40]}]}]}]}]})");
+  ASSERT_EQ(log_->ErrorCount(), 0u);
+  const char* paths[] = {"Canvas/Panel", "Canvas/Panel/Row", "Canvas/Panel/Row/Icon", "Canvas/Panel/Row/Icon/Badge",
+                         "Canvas/Panel/Footer"};
+  struct Step {
+    int w, h;
+    const char* moved;  // a rectangle moved through its Transform before the frame, or none
+  } steps[] = {{1280, 720, nullptr}, {800, 600, nullptr}, {800, 600, "Canvas/Panel/Row"},
+               {1920, 1080, "Canvas/Panel"}, {1920, 1080, "Canvas/Panel/Row/Icon/Badge"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.w) + "x" + std::to_string(step.h) + (step.moved ? step.moved : ""));
+    engine::SetScreenSize(step.w, step.h);
+    if (step.moved) {
+      engine::Transform& t = R(step.moved)->transform();
+      t.SetLocalPosition(t.localPosition() + engine::Vec3{13.25f, -6.5f, 0});
+    }
+    Frames(1);
+    for (const char* path : paths) {
+      SCOPED_TRACE(path);
+      RectTransform* r = R(path);
+      ASSERT_TRUE(r);
+      const engine::Vec3 local = r->transform().localPosition();
+      const Vec2 anchored = r->anchoredPosition;
+      r->RefreshLayout();
+      EXPECT_EQ(r->transform().localPosition(), local);
+      EXPECT_EQ(r->anchoredPosition, anchored);
+    }
+  }
+  // And the layout is the one the anchors give: the footer spans the panel's bottom edge.
+  const Rect panel = R("Canvas/Panel")->ScreenRect(), footer = R("Canvas/Panel/Footer")->ScreenRect();
+  EXPECT_NEAR(footer.x, panel.x, 1e-2f);
+  EXPECT_NEAR(footer.width, panel.width, 1e-2f);
+  EXPECT_NEAR(footer.y, panel.y, 1e-2f);
+  EXPECT_NEAR(footer.height, 40 * 1.5f, 1e-2f);
+}
+
 TEST_F(UiLayout, ScaleWithScreenSizeBlendsWidthAndHeight) {
   struct Case {
     int w, h;
