@@ -80,7 +80,10 @@ Runtime::Runtime() : sceneData_(std::make_shared<SceneDocument>()) {}
 
 SceneValue Runtime::activeSceneData() const { return sceneData_->json; }
 
-Runtime::~Runtime() { Shutdown(); }
+Runtime::~Runtime() {
+  Shutdown();
+  for (SceneObject* o : objectList_) delete o;  // none is left once every root went, as a rule
+}
 
 void Runtime::Shutdown() {
   // Tear down: every object goes, routines are dropped without running further.
@@ -322,9 +325,8 @@ void Runtime::NotifyActivation(SceneObject* object, bool active) {
 void Runtime::RegisterObject(std::unique_ptr<SceneObject> object) {
   object->creationOrder_ = ++objectsCreated_;
   findIndex_.Created(object.get());
-  objectList_.push_back(object.get());
   objectOrders_.push_back(object->creationOrder_);
-  owned_.push_back(std::move(object));
+  objectList_.push_back(object.release());
 }
 
 SceneObject* Runtime::CreateObject(std::string name, Transform* parent) {
@@ -488,13 +490,12 @@ void Runtime::SweepDestroyedObjects() {
   // and contiguous, instead of by visiting the memory of every live object; the live objects
   // between two destroyed ones move down the lists as one run.
   std::sort(objectsDestroyed_.begin(), objectsDestroyed_.end());
-  const std::size_t n = owned_.size();
+  const std::size_t n = objectList_.size();
   const auto orders = objectOrders_.begin();
   std::size_t from = static_cast<std::size_t>(std::lower_bound(orders, objectOrders_.end(), objectsDestroyed_.front()) - orders);
   std::size_t kept = from;
   const auto keepRun = [&](std::size_t to) {  // the live objects [from, to) go to [kept, ...)
     if (kept != from) {
-      std::move(owned_.begin() + from, owned_.begin() + to, owned_.begin() + kept);
       std::copy(objectList_.begin() + from, objectList_.begin() + to, objectList_.begin() + kept);
       std::copy(orders + from, orders + to, orders + kept);
     }
@@ -504,11 +505,10 @@ void Runtime::SweepDestroyedObjects() {
     const std::size_t at = static_cast<std::size_t>(std::lower_bound(orders + from, objectOrders_.end(), order) - orders);
     if (at == n || objectOrders_[at] != order) continue;  // an object the runtime does not own
     keepRun(at);
-    sweptObjects_.push_back(std::move(owned_[at]));
+    sweptObjects_.emplace_back(objectList_[at]);
     from = at + 1;
   }
   keepRun(n);
-  owned_.resize(kept);
   objectList_.resize(kept);
   objectOrders_.resize(kept);
   objectsDestroyed_.clear();

@@ -230,9 +230,10 @@ class Runtime {
   std::string SceneFile(const std::string& name) const;
 
   std::vector<std::unique_ptr<System>> systems_;
-  std::vector<std::unique_ptr<SceneObject>> owned_;  // every live object, creation order
-  std::vector<SceneObject*> objectList_;             // the same objects, side by side with owned_
-  std::vector<uint64_t> objectOrders_;               // their creation orders, side by side with owned_
+  // Every live object, in creation order; the runtime owns them (the sweep frees the destroyed
+  // ones). Plain pointers, so that the sweep moves the live ones down as one block of memory.
+  std::vector<SceneObject*> objectList_;
+  std::vector<uint64_t> objectOrders_;               // their creation orders, side by side with objectList_
   std::vector<uint64_t> objectsDestroyed_;           // creation orders of the objects destroyed since the last sweep
   std::vector<std::unique_ptr<SceneObject>> sweptObjects_;  // the sweep's buffer of the objects it frees
   std::size_t componentCount_ = 0;                   // components added and not yet freed

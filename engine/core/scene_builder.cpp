@@ -77,8 +77,14 @@ ComponentKey KindOfComponentKey(std::string_view key) {
 /// has a plan: what it builds is then the same, step for step, as what Build makes of the text.
 struct BuildPlan {
   struct Key {
+    /// A transform key whose value reads without an error: read once, when planned, since its
+    /// reading depends on nothing but the value.
+    enum class Pose : uint8_t { kNone, kPosition, kRotation, kScale };
     std::string_view key;  // in the definition
     const nlohmann::json* value;
+    Pose pose = Pose::kNone;
+    Vec3 vector;    // kPosition, kScale
+    Quat rotation;  // kRotation
   };
   struct Field {
     std::string place;  // "Type.key", as error lines name it
@@ -104,6 +110,31 @@ struct BuildPlan {
 
 namespace {
 
+/// The key of a plan, with its value read now when it is a transform key that reads without an
+/// error (one that does not is read, and reported, at every copy as before).
+BuildPlan::Key PlanKey(std::string_view key, const json& value) {
+  using Pose = BuildPlan::Key::Pose;
+  BuildPlan::Key planned{key, &value};
+  const Pose pose = key == "position" ? Pose::kPosition
+                    : key == "rotation" ? Pose::kRotation
+                    : key == "scale"    ? Pose::kScale
+                                        : Pose::kNone;
+  if (pose == Pose::kNone) return planned;
+  IdTable ids;
+  LoadContext unused("", ids, nullptr);  // the transform codecs read the value alone
+  try {
+    if (pose == Pose::kRotation) {
+      FieldCodec<Quat>::Read(value, planned.rotation, unused);
+    } else {
+      FieldCodec<Vec3>::Read(value, planned.vector, unused);
+    }
+  } catch (const std::exception&) {
+    return planned;
+  }
+  if (unused.errorCount() == 0) planned.pose = pose;
+  return planned;
+}
+
 /// Reads `def` into `out`; false when the builder would report anything about the definition itself
 /// or when it starts from a template (such a definition is built from the text each time).
 bool PlanObject(const json& def, const std::string& parentPath, int depth, BuildPlan::Object& out) {
@@ -123,7 +154,7 @@ bool PlanObject(const json& def, const std::string& parentPath, int depth, Build
     } else if (!IsObjectKey(key)) {
       return false;
     } else if (key != "name" && key != "comment") {
-      out.keys.push_back({key, &it.value()});
+      out.keys.push_back(PlanKey(key, it.value()));
     }
   }
   if (comps) {
@@ -299,7 +330,14 @@ class Builder {
   SceneObject* BuildPlanned(const BuildPlan::Object& plan, Transform* parent, int depth = 0) {
     ctx_.objectPath = plan.path;
     SceneObject* o = StartObject(plan.name, parent, depth);
-    for (const BuildPlan::Key& k : plan.keys) SetObjectKey(*o, plan.path, k.key, *k.value);
+    for (const BuildPlan::Key& k : plan.keys) {
+      switch (k.pose) {
+        case BuildPlan::Key::Pose::kPosition: o->transform().SetLocalPosition(k.vector); break;
+        case BuildPlan::Key::Pose::kRotation: o->transform().SetLocalRotation(k.rotation); break;
+        case BuildPlan::Key::Pose::kScale: o->transform().SetLocalScale(k.vector); break;
+        case BuildPlan::Key::Pose::kNone: SetObjectKey(*o, plan.path, k.key, *k.value); break;
+      }
+    }
     for (const BuildPlan::Component& c : plan.components) {
       ctx_.objectPath = plan.path;
       ctx_.field = c.place;

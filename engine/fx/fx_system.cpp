@@ -13,6 +13,35 @@ const SystemRegistrar kRegistrar([] { return std::make_unique<FxSystem>(); });
 
 FxSystem& FxSystem::Get() { return *Runtime::Get().GetSystem<FxSystem>(); }
 
+struct FxSystem::ReadMaterialEntry {
+  nlohmann::json definition;  // a copy: the address it was read at may later hold other data
+  Material material;
+};
+
+FxSystem::FxSystem() = default;
+FxSystem::~FxSystem() = default;
+
+void FxSystem::SceneUnloading() {
+  materials_.clear();
+  readOnce_.clear();
+  readMaterials_.clear();
+}
+
+const Material* FxSystem::ReadBefore(const SceneValue& definition) const {
+  const auto it = readMaterials_.find(definition.parsed());
+  if (it == readMaterials_.end() || !(it->second->definition == Json(definition))) return nullptr;
+  return &it->second->material;
+}
+
+void FxSystem::NoteRead(const SceneValue& definition, const Material& read) {
+  // Most inline definitions belong to one scene object and are read once: only a definition
+  // read a second time is kept.
+  constexpr std::size_t kMostKept = 4096;
+  const void* at = definition.parsed();
+  if (readOnce_.insert(at).second || readMaterials_.size() >= kMostKept) return;
+  readMaterials_[at] = std::make_unique<ReadMaterialEntry>(ReadMaterialEntry{Json(definition), read});
+}
+
 void FxSystem::Add(ParticleSystem* p) {
   if (p->stepped_) return;
   p->stepped_ = true;

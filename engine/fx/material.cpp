@@ -131,8 +131,15 @@ void FieldCodec<MaterialRef>::Read(const SceneValue& value, MaterialRef& out, Lo
     if (!out) ctx.Error("the scene's \"materials\" section has no material named \"" + v.get<std::string>() + "\"");
     return;
   }
+  FxSystem& fx = FxSystem::Get();
+  if (const Material* before = fx.ReadBefore(value)) {
+    out = std::make_shared<Material>(*before);
+    return;
+  }
   auto m = std::make_shared<Material>();
+  const std::size_t errors = ctx.errorCount();
   ReadMaterial(v, *m, ctx);
+  if (ctx.errorCount() == errors) fx.NoteRead(value, *m);
   out = std::move(m);
 }
 

@@ -149,6 +149,15 @@ void EnemyBehaviour::Start() {
 
 void EnemyBehaviour::Update() {
   if (!isAlive) return;
+  // With hundreds of soldiers, what this update reaches through handles is rarely in the cache,
+  // and each handle waits for its slot before its object can be asked for. Resolved here together,
+  // the waits overlap; the calls below resolve them again, as they may be gone by then.
+  for (const void* part : {static_cast<const void*>(visionSettings.visionPosition.get()),
+                           static_cast<const void*>(weaponSettings.weapon.get()),
+                           static_cast<const void*>(animator.get()),
+                           static_cast<const void*>(characterController.get())}) {
+    if (part) __builtin_prefetch(part);
+  }
   engine::SceneObject* p = player.get();
   PlayerBehaviour* pb = playerBehaviour.get();
   // Without a player there is nothing to perceive or to patrol for: the soldier stays idle.

@@ -41,13 +41,12 @@ uint64_t PhysicsWorld::ChainKey(const Transform& t, const Transform* stop) const
 }
 
 uint64_t PhysicsWorld::ChainKey(const Transform& t, ChainLinks& links) const {
-  int count = 0;
-  const Transform* const* at = links.Of(t, count);
-  if (!at) return ChainKey(t, nullptr);
-  uint64_t h = 0;
-  for (int i = 0; i < count; ++i) {
-    h = Mix(h, reinterpret_cast<uintptr_t>(at[i]));
-    h = Mix(h, at[i]->version());
+  const Transform* const* up = links.Of(t);
+  if (!up) return ChainKey(t, nullptr);
+  uint64_t h = Mix(Mix(0, reinterpret_cast<uintptr_t>(&t)), t.version());
+  for (int i = 0; i < ChainLinks::kMost && up[i]; ++i) {
+    h = Mix(h, reinterpret_cast<uintptr_t>(up[i]));
+    h = Mix(h, up[i]->version());
   }
   return h | 1;
 }

@@ -143,9 +143,10 @@ struct BodyState {
   bool turnFromIsTo = false;  // turnFrom is turnTo (a teleport), not written
   // The character mover's last answer to whether the body is on the mover's object or below it
   // (a soldier's ragdoll bones, looked at by each of its sweeps), good while no parent changed.
+  // The three lie in one cache line of the record.
+  mutable bool moverOwns = false;
   mutable const SceneObject* moverAsked = nullptr;
   mutable uint64_t moverAskedAt = 0;  // Transform::hierarchyVersion() then
-  mutable bool moverOwns = false;
   // Sub-stepping asked for by the body's wheels.
   float subCritical = 5;
   int subBelow = 1, subAbove = 1;

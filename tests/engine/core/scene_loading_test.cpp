@@ -117,7 +117,8 @@ TEST_F(SceneLoading, EveryCopyOfATemplateIsBuiltAsItsTextSays) {
                     "children": [{"name": "Tip"}]},
                    {"name": "Grip", "components": [{"type": "Recorder", "label": "grip", "target": "#top"}]}])";
   Load(R"({"templates": {"Plain": {)" + gun + R"(}, "Odd": {"bogus": 1, )" + gun + R"(},
-           "BadValue": {"name": "Bad", "components": [{"type": "Recorder", "label": "bad", "speed": "fast"}]}},
+           "BadValue": {"name": "Bad", "scale": [1, "x", 1], "position": [0, 2, 0],
+                        "components": [{"type": "Recorder", "label": "bad", "speed": "fast"}]}},
            "objects": [{"name": "Top", "id": "top"},
                        {"name": "Spawns", "components": [{"type": "Recorder", "spawn": "@Plain"},
                                                          {"type": "Recorder", "spawn": "@Odd"},
@@ -157,14 +158,18 @@ TEST_F(SceneLoading, EveryCopyOfATemplateIsBuiltAsItsTextSays) {
   EXPECT_NE(first.description.find("label=grip speed=1 offset=0,0,0  target=outside"), std::string::npos);
   EXPECT_EQ(first.calls, (std::vector<std::string>{"gun.Awake", "gun.OnEnable", "grip.Awake", "grip.OnEnable"}));
 
-  // A value that cannot be read is reported on every copy, in the same words.
+  // A value that cannot be read is reported on every copy, in the same words, and the keys
+  // around it still apply.
   const Copy bad = copy(spawns[2]->spawn);
   const Copy badAgain = copy(spawns[2]->spawn);
-  ASSERT_EQ(bad.errors.size(), 1u);
+  ASSERT_EQ(bad.errors.size(), 2u);
   EXPECT_EQ(bad.errors, badAgain.errors);
-  EXPECT_NE(bad.errors[0].find("(template BadValue): Bad: Recorder.speed: expected a number"), std::string::npos)
+  EXPECT_NE(bad.errors[0].find("(template BadValue): Bad: scale: expected [x, y, z]"), std::string::npos)
       << bad.errors[0];
+  EXPECT_NE(bad.errors[1].find("(template BadValue): Bad: Recorder.speed: expected a number"), std::string::npos)
+      << bad.errors[1];
   EXPECT_EQ(bad.description, badAgain.description);
+  EXPECT_EQ(bad.description.rfind("Bad tag=Untagged layer=0 active=1 0,5,0 1,1,1 ", 0), 0u) << bad.description;
 }
 
 TEST_F(SceneLoading, OperationsAreFoundByExactName) {

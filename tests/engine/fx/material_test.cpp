@@ -4,6 +4,7 @@
 
 #include "engine/fx/light.h"
 #include "engine/fx/renderer.h"
+#include "tests/engine/core/recorder.h"
 #include "tests/support/scene_fixture.h"
 
 namespace {
@@ -110,6 +111,48 @@ TEST_F(MaterialTest, BadMaterialEntriesAreLoadErrorsAndTheRestLoads) {
   ASSERT_EQ(r->materialCount(), 2);
   EXPECT_EQ(r->sharedMaterials()[0], nullptr);
   EXPECT_FLOAT_EQ(r->sharedMaterials()[1]->GetFloat("_Glossiness"), 0.4f);
+}
+
+TEST_F(MaterialTest, EveryCopyOfATemplateGetsAMaterialOfItsOwnReadFromTheDefinition) {
+  // Copies of one definition may share how it was read, never the material itself; a definition
+  // with a bad entry is reported again for every copy.
+  Load(R"({"templates": {
+            "Mark": {"name": "Mark", "components": [{"type": "MeshRenderer", "materials": [
+              {"name": "Rim", "color": [0.2, 0.3, 0.4, 1], "floats": {"_Metallic": 0.5}, "keywords": ["_EMISSION"],
+               "colors": {"_EmissionColor": [1, 0.8, 0.35, 1]}, "offsets": {"_MainTex": [0, 0.5]}}]}]},
+            "Odd": {"name": "Odd", "components": [{"type": "MeshRenderer", "materials": [
+              {"color": [1, 0, 0, 1], "floats": {"_Metallic": "shiny"}}]}]}},
+          "objects": [{"name": "Spawns", "components": [{"type": "Recorder", "spawn": "@Mark"},
+                                                        {"type": "Recorder", "spawn": "@Odd"}]}]})");
+  ASSERT_EQ(log_->ErrorCount(), 0u);
+  const auto spawners = Find("Spawns")->GetComponents<core_test::Recorder>();
+  ASSERT_EQ(spawners.size(), 2u);
+  std::vector<MeshRenderer*> marks;
+  for (int i = 0; i < 4; ++i) {
+    engine::SceneObject* copy = rt().Instantiate(spawners[0]->spawn, {static_cast<float>(i), 0, 0}, engine::Quat::Identity());
+    ASSERT_TRUE(copy);
+    marks.push_back(copy->GetComponent<MeshRenderer>());
+    ASSERT_TRUE(marks.back() && marks.back()->materialCount() == 1);
+    if (i == 1) {
+      // A copy's material changed before the next copies are made: they read the definition.
+      marks[1]->sharedMaterials()[0]->SetColor({0, 0, 0, 1});
+      marks[1]->sharedMaterials()[0]->EnableKeyword("_CHANGED");
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const Material& m = *marks[i]->sharedMaterials()[0];
+    for (int j = 0; j < i; ++j) EXPECT_NE(&m, marks[j]->sharedMaterials()[0].get());
+    if (i == 1) continue;
+    EXPECT_EQ(m.name, "Rim");
+    EXPECT_EQ(m.color(), (engine::Color{0.2f, 0.3f, 0.4f, 1}));
+    EXPECT_FLOAT_EQ(m.GetFloat("_Metallic"), 0.5f);
+    EXPECT_EQ(m.keywords(), (std::set<std::string>{"_EMISSION"}));
+    EXPECT_EQ(m.GetColor("_EmissionColor"), (engine::Color{1, 0.8f, 0.35f, 1}));
+    EXPECT_EQ(m.GetTextureOffset("_MainTex"), Vec2(0, 0.5f));
+  }
+  for (int i = 0; i < 3; ++i) rt().Instantiate(spawners[1]->spawn, {0, 0, 0}, engine::Quat::Identity());
+  EXPECT_EQ(log_->Count("MeshRenderer.materials[0].floats._Metallic:"), 3u);
 }
 
 TEST_F(MaterialTest, LightsReadTheirKindAndValues) {

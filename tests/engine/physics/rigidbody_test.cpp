@@ -146,11 +146,11 @@ TEST_F(PhysicsBodies, KinematicBodiesReportTheTurnOfTheirLastStep) {
   EXPECT_NEAR(Body("Turned")->angularVelocity().Length(), 0.0f, 1e-2f);
 }
 
-TEST_F(PhysicsBodies, KinematicBodiesFollowEveryAncestorAlsoAfterMovingToAnotherParent) {
+TEST_F(PhysicsBodies, KinematicBodiesFollowEveryAncestorAlsoAfterTheirChainChanges) {
   // A kinematic box at the end of a chain of objects (a helmet on a soldier's head): whichever
-  // link moves, the box follows by the next step, and once moved under another object it follows
-  // that one and no longer its old chain. Chains shallower and deeper than the physics keeps as a
-  // list of links.
+  // link moves, the box follows by the next step; once a link of its chain, or the box itself,
+  // goes under another object, it follows that one. Chains shallower and deeper than the physics
+  // keeps as a list of links.
   for (const int depth : {3, 14}) {
     SCOPED_TRACE(depth);
     engine::Runtime::Reset();
@@ -158,30 +158,38 @@ TEST_F(PhysicsBodies, KinematicBodiesFollowEveryAncestorAlsoAfterMovingToAnother
     for (int i = depth - 1; i >= 0; --i) {
       chain = R"({"name": "L)" + std::to_string(i) + R"(", "children": [)" + chain + "]}";
     }
-    Load(R"({"objects": [)" + chain + R"(, {"name": "Other", "position": [50, 0, 0]}]})");
+    Load(R"({"objects": [)" + chain + R"(, {"name": "Other", "position": [50, 0, 0]}, {"name": "Another", "position": [-50, 0, 0]}]})");
     auto bodyAt = [](float x, float z) {
       const auto hit = engine::Physics::Raycast({x, 10, z}, Vec3::Down(), 20);
       return hit && hit->object.get() && hit->object->name() == "Helmet";
     };
+    auto move = [this](const std::string& name, Vec3 local) {
+      Find(name)->transform().SetLocalPosition(local);
+      Steps(1);
+    };
     Steps(1);
     EXPECT_TRUE(bodyAt(0, 0));
-    Find("L" + std::to_string(depth / 2))->transform().SetLocalPosition({5, 0, 0});
-    Steps(1);
+    move("L" + std::to_string(depth / 2), {5, 0, 0});
     EXPECT_TRUE(bodyAt(5, 0));
     EXPECT_FALSE(bodyAt(0, 0));
-    Find("L0")->transform().SetLocalPosition({0, 0, 3});
-    Steps(1);
+    move("L0", {0, 0, 3});
     EXPECT_TRUE(bodyAt(5, 3));
-    Find("Helmet")->transform().SetParent(&Find("Other")->transform(), false);
+    // The box's parent goes under another object: the box is where that one is, and follows it.
+    const std::string parent = "L" + std::to_string(depth - 1);
+    Find(parent)->transform().SetParent(&Find("Other")->transform(), false);
     Steps(1);
     EXPECT_TRUE(bodyAt(50, 0));
-    Find("Other")->transform().SetLocalPosition({50, 0, 7});
-    Steps(1);
+    move("Other", {50, 0, 7});
     EXPECT_TRUE(bodyAt(50, 7));
-    Find("L0")->transform().SetLocalPosition({0, 0, -3});
-    Steps(1);
+    move("L0", {0, 0, -3});
     EXPECT_TRUE(bodyAt(50, 7));
-    EXPECT_FALSE(bodyAt(5, -3));
+    // The box itself goes under a third one.
+    Find("Helmet")->transform().SetParent(&Find("Another")->transform(), false);
+    Steps(1);
+    EXPECT_TRUE(bodyAt(-50, 0));
+    move("Another", {-50, 0, 4});
+    EXPECT_TRUE(bodyAt(-50, 4));
+    EXPECT_FALSE(bodyAt(50, 7));
   }
 }
 
