@@ -18,7 +18,18 @@ void StepAll(std::vector<Ref<T>>& list, float frameTime) {
   // Components that wake during the walk are stepped from the next frame on.
   const std::size_t n = list.size();
   bool dead = false;
+  // With hundreds of animated figures their memory is rarely in the cache, and each step waits
+  // for a handle's slot, then the component, then its lists. The walk asks for each of those some
+  // places ahead, each once the one before it has come.
+  constexpr std::size_t kAhead = 4;
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + 3 * kAhead < n) list[i + 3 * kAhead].PrefetchSlot();
+    if (i + 2 * kAhead < n) {
+      if (const T* ahead = list[i + 2 * kAhead].get()) ahead->PrefetchForStep();
+    }
+    if (i + kAhead < n) {
+      if (const T* ahead = list[i + kAhead].get()) ahead->PrefetchListsForStep();
+    }
     T* c = list[i].get();
     if (!c) {
       dead = true;

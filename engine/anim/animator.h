@@ -194,6 +194,15 @@ class Animator : public Component {
 
   /// One animation step of `frameTime` seconds; the animation system calls it once per frame.
   void Step(float frameTime);
+  /// Ask for the memory a Step reads: of the animator itself, then (once that has come) of its
+  /// parameter and layer lists. Hints for the animation system's walk.
+  void PrefetchForStep() const {
+    for (std::size_t at = 0; at < sizeof *this; at += 64) __builtin_prefetch(reinterpret_cast<const char*>(this) + at);
+  }
+  void PrefetchListsForStep() const {
+    __builtin_prefetch(values_.data());
+    __builtin_prefetch(layers_.data());
+  }
 
  private:
   struct LayerState {

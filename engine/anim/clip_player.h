@@ -134,6 +134,12 @@ class ClipPlayer : public Component {
 
   /// One animation step; the animation system calls it once per frame.
   void Step(float frameTime);
+  /// Ask for the memory a Step reads: of the player itself, then (once that has come) of its list
+  /// of clips. Hints for the animation system's walk.
+  void PrefetchForStep() const {
+    for (std::size_t at = 0; at < sizeof *this; at += 64) __builtin_prefetch(reinterpret_cast<const char*>(this) + at);
+  }
+  void PrefetchListsForStep() const { __builtin_prefetch(states_.data()); }
 
   // The named operations "Play" (default clip), "PlayClip", "CrossFade" and "Stop" (all clips),
   // for scheduled calls, UI bindings and animation events.

@@ -100,6 +100,8 @@ class Ref {
   bool SameSlot(const Ref& other) const { return index_ == other.index_ && generation_ == other.generation_; }
   /// True when this handle was ever set (even if its object is gone now).
   bool WasSet() const { return generation_ != 0; }
+  /// Asks for the memory of the slot a get() will read (a hint, for walks over many handles).
+  void PrefetchSlot() const { ObjectRegistry::Prefetch(index_); }
   void Reset() { index_ = 0; generation_ = 0; }
 
  private:
