@@ -76,14 +76,14 @@ class GridBroadphase : public btBroadphaseInterface {
     int bigPlace = -1;  // in big_, or -1
     uint32_t mark = 0;  // the last ray walk that visited it
   };
-  static_assert(sizeof(Proxy) == 128);
+  static_assert(sizeof(Proxy) <= 128, "two cache lines");
   /// An object's walked box kept in each cell it is in, so that a walk tests boxes without reading
   /// the objects.
   struct Item {
     CellPoint lo, hi;
     Proxy* proxy;
   };
-  static_assert(sizeof(Item) == 32);
+  static_assert(sizeof(Item) <= 32, "two items to a cache line");
   using Cells = HashCells<Item>;
   /// The cells a box covers; false when it is too large for the grid (or not finite).
   static bool RangeOf(const btVector3& lo, const btVector3& hi, CellRange& range) {

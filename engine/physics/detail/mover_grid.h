@@ -82,7 +82,7 @@ class MoverGrid {
     uint32_t mark = 0;                    // the last ray walk that visited it
     uint32_t index = 0;                   // in places_
   };
-  static_assert(sizeof(Place) == 128);
+  static_assert(sizeof(Place) <= 128, "two cache lines");
   /// An object's enlarged box and what decides who sees it, kept in each cell it is in, so that a
   /// walk tests them without reading the object's place.
   struct Item {
@@ -91,7 +91,7 @@ class MoverGrid {
     uint32_t trigger : 1;
     uint32_t layerBit;
   };
-  static_assert(sizeof(Item) == 32);
+  static_assert(sizeof(Item) <= 32, "two items to a cache line");
   using Cells = HashCells<Item>;
   static constexpr int kMaxCells = 64;  // cells an object may cover before it goes in the big list
 

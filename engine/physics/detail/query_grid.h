@@ -54,7 +54,7 @@ class QueryGrid {
     CellPoint lo, hi;
     ColliderState* collider;
   };
-  static_assert(sizeof(Item) == 32);
+  static_assert(sizeof(Item) <= 32, "two items to a cache line");
   std::vector<std::vector<Item>> cells_;
   std::vector<Item> big_;
   float ox_ = 0, oz_ = 0, cell_ = 1;
