@@ -1,7 +1,9 @@
 #pragma once
 // Physics for game code: colliders, rigid bodies, the character mover, wheels, and the world's
 // queries. Implemented over Bullet in engine/physics/detail (game code never sees it):
-//   world        the system: the step and the frame hooks
+//   world        the system: the step and the frame hooks; substep_dispatcher: Bullet's narrow
+//                phase over a step's sub-steps (a pair of objects Bullet moves neither of is
+//                tested in the first sub-step only)
 //   bodies       registration, and each collider placed as a static object, a compound child, a
 //                trigger that follows its body or a character capsule; bullet_shape builds shapes
 //   poses        transforms into Bullet before a step, simulated poses out after it

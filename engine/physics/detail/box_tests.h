@@ -6,6 +6,16 @@
 
 namespace engine::physics_detail {
 
+/// A point in three floats, as the indexes' cells keep their items' boxes: a btVector3 takes four (and a
+/// 16-byte alignment), which made an item of two corners and a pointer 48 bytes where it is 32
+/// here, two to a cache line. Converts to and from btVector3 without changing a coordinate.
+struct CellPoint {
+  float v[3];
+  CellPoint() = default;
+  CellPoint(const btVector3& p) : v{p.x(), p.y(), p.z()} {}  // NOLINT: converts like the vector it keeps
+  operator btVector3() const { return btVector3(v[0], v[1], v[2]); }
+};
+
 /// Entry distance of a ray (origin o, inverse direction inv) into a box within [0, limit], or -1.
 inline float EnterBox(const btVector3& lo, const btVector3& hi, const btVector3& o, const btVector3& inv, float limit) {
   float x1 = (lo.x() - o.x()) * inv.x(), x2 = (hi.x() - o.x()) * inv.x();

@@ -24,7 +24,7 @@ void GridBroadphase::Place(Proxy& p) {
     return;
   }
   cells_.AskFor(p.cells);
-  ForCells(p.cells, [&](int x, int y, int z) { cells_.At(x, y, z).push_back({p.lo, p.hi, &p}); });
+  ForCells(p.cells, [&](int x, int y, int z) { cells_.Add(x, y, z, {p.lo, p.hi, &p}); });
 }
 
 void GridBroadphase::Unplace(Proxy& p) {
@@ -218,7 +218,7 @@ void GridBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, b
     });
   };
   auto walkCells = [&](const CellRange& r) {
-    cells_.ForEachIn(r.Within(cells_.reach()), [&](int, int, int, std::vector<Item>* items) {
+    cells_.ForEachIn(r.Within(cells_.reach()), [&](int, int, int, Cells::Items* items) {
       if (items) {
         for (std::size_t k = 0; k < items->size(); ++k) testBox((*items)[k].lo, (*items)[k].hi, *(*items)[k].proxy);
       }

@@ -20,6 +20,7 @@
 #include <deque>
 #include <vector>
 
+#include "engine/physics/detail/box_tests.h"
 #include "engine/physics/detail/hash_cells.h"
 
 namespace engine::physics_detail {
@@ -66,19 +67,23 @@ class GridBroadphase : public btBroadphaseInterface {
   static constexpr int kMaxCells = 64;
 
  private:
-  struct Proxy : btBroadphaseProxy {
-    btVector3 lo, hi;   // the walked box
+  /// Two cache lines, on a line's boundary: creating, moving or destroying an object reads and
+  /// writes those two alone.
+  struct alignas(64) Proxy : btBroadphaseProxy {
+    CellPoint lo, hi;   // the walked box
     CellRange cells;    // the cells it is in (empty when it is in the big list)
     int place = -1;     // in proxies_
     int bigPlace = -1;  // in big_, or -1
     uint32_t mark = 0;  // the last ray walk that visited it
   };
+  static_assert(sizeof(Proxy) == 128);
   /// An object's walked box kept in each cell it is in, so that a walk tests boxes without reading
   /// the objects.
   struct Item {
-    btVector3 lo, hi;
+    CellPoint lo, hi;
     Proxy* proxy;
   };
+  static_assert(sizeof(Item) == 32);
   using Cells = HashCells<Item>;
   /// The cells a box covers; false when it is too large for the grid (or not finite).
   static bool RangeOf(const btVector3& lo, const btVector3& hi, CellRange& range) {

@@ -4,13 +4,21 @@
 // cells share one), whatever the number of cells. Cells are made when something enters them and
 // dropped when the last thing leaves, so the table holds only the cells in use.
 //
+// A cell's items lie in a block of 1, 2, 4, ... items that the table keeps for its cells alone:
+// a block a cell gives up goes to the next cell that needs one of its size, so that making and
+// dropping cells calls no allocator, and the block taken is the one given up last.
+//
 // Nothing here depends on an address: the table's slots follow from the cells' coordinates, and
 // the walks of those who use it go cell by cell in order of the coordinates.
 #include <LinearMath/btVector3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,9 +65,70 @@ void LeaveBigList(std::vector<Entry*>& big, Entry& entry) {
   entry.bigPlace = -1;
 }
 
+/// The items of one cell, in their order of entry: a view of the cell's block.
+template <class Item>
+class CellItems {
+ public:
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const Item& operator[](std::size_t i) const { return data_[i]; }
+  Item& operator[](std::size_t i) { return data_[i]; }
+  const Item* begin() const { return data_; }
+  const Item* end() const { return data_ + count_; }
+  Item* begin() { return data_; }
+  Item* end() { return data_ + count_; }
+
+ private:
+  template <class>
+  friend class HashCells;
+  Item* data_ = nullptr;
+  uint32_t count_ = 0;
+  uint32_t sizeClass_ = 0;  // the block holds 1 << sizeClass_ items (none while data_ is null)
+};
+
+/// Blocks of 1 << c items, handed out and taken back by size class c: a block given back is the
+/// first handed out again, and new blocks are cut from chunks kept until the store goes.
+template <class Item>
+class BlockStore {
+ public:
+  static constexpr int kClasses = 32;
+  Item* Take(uint32_t sizeClass) {
+    std::vector<Item*>& freed = free_[sizeClass];
+    if (!freed.empty()) {
+      Item* block = freed.back();
+      freed.pop_back();
+      return block;
+    }
+    const std::size_t n = std::size_t(1) << sizeClass;
+    if (n > kChunkItems) {
+      chunks_.push_back(std::make_unique<Item[]>(n));
+      return chunks_.back().get();
+    }
+    if (chunkUsed_ + n > kChunkItems) {
+      chunks_.push_back(std::make_unique<Item[]>(kChunkItems));
+      chunk_ = chunks_.back().get();
+      chunkUsed_ = 0;
+    }
+    Item* block = chunk_ + chunkUsed_;
+    chunkUsed_ += n;
+    return block;
+  }
+  void Give(Item* block, uint32_t sizeClass) { free_[sizeClass].push_back(block); }
+
+ private:
+  static constexpr std::size_t kChunkItems = 4096 / sizeof(Item) > 0 ? 4096 / sizeof(Item) : 1;
+  std::array<std::vector<Item*>, kClasses> free_;
+  std::vector<std::unique_ptr<Item[]>> chunks_;
+  Item* chunk_ = nullptr;
+  std::size_t chunkUsed_ = kChunkItems;
+};
+
 template <class Item>
 class HashCells {
+  static_assert(std::is_trivially_copyable_v<Item>, "a cell's items move as plain bytes");
+
  public:
+  using Items = CellItems<Item>;
   /// Metres: the side of a cell.
   static constexpr btScalar kSide = 4;
   /// Cells along an axis either side of the origin (4,000 km at 4 m a cell).
@@ -94,33 +163,32 @@ class HashCells {
   HashCells() : slots_(kFirstSlots) {}
 
   /// The items of a cell, or null when nothing is in it.
-  const std::vector<Item>* Find(int x, int y, int z) const {
+  const Items* Find(int x, int y, int z) const {
     const int64_t key = KeyOf(x, y, z);
     for (std::size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i].key == key) return &slots_[i].items;
       if (slots_[i].key == kEmpty) return nullptr;
     }
   }
-  std::vector<Item>* Find(int x, int y, int z) {
-    return const_cast<std::vector<Item>*>(static_cast<const HashCells&>(*this).Find(x, y, z));
+  Items* Find(int x, int y, int z) {
+    return const_cast<Items*>(static_cast<const HashCells&>(*this).Find(x, y, z));
   }
-  /// The items of a cell, made when it is new; `reach()` grows to hold it.
-  std::vector<Item>& At(int x, int y, int z) {
-    if (std::vector<Item>* items = Find(x, y, z)) return *items;
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    const int64_t key = KeyOf(x, y, z);
-    std::size_t i = Home(key);
-    while (slots_[i].key != kEmpty) i = (i + 1) & (slots_.size() - 1);
-    slots_[i].key = key;
-    if (!spare_.empty()) {
-      slots_[i].items = std::move(spare_.back());  // its room kept from a cell dropped earlier
-      spare_.pop_back();
+  /// Adds `item` at the end of a cell's items, making the cell when it is new; `reach()` grows to
+  /// hold it.
+  void Add(int x, int y, int z, const Item& item) {
+    Items& items = At(x, y, z);
+    const uint32_t room = items.data_ ? uint32_t(1) << items.sizeClass_ : 0;
+    if (items.count_ == room) {
+      const uint32_t sizeClass = items.data_ ? items.sizeClass_ + 1 : 0;
+      Item* block = blocks_.Take(sizeClass);
+      if (items.count_ > 0) std::memcpy(static_cast<void*>(block), items.data_, items.count_ * sizeof(Item));
+      if (items.data_) blocks_.Give(items.data_, items.sizeClass_);
+      items.data_ = block;
+      items.sizeClass_ = sizeClass;
     }
-    ++count_;
-    reach_ = reach_.Union({x, y, z, x, y, z});
-    return slots_[i].items;
+    items.data_[items.count_++] = item;
   }
-  /// Drops a cell whose items are all gone.
+  /// Drops a cell whose items are all gone; its block goes back to the store.
   void Drop(int x, int y, int z) {
     const int64_t key = KeyOf(x, y, z);
     std::size_t i = Home(key);
@@ -128,8 +196,7 @@ class HashCells {
       if (slots_[i].key == kEmpty) return;
       i = (i + 1) & (slots_.size() - 1);
     }
-    slots_[i].items.clear();
-    if (spare_.size() < kSpares) spare_.push_back(std::move(slots_[i].items));
+    if (slots_[i].items.data_) blocks_.Give(slots_[i].items.data_, slots_[i].items.sizeClass_);
     slots_[i].items = {};
     // The slots after it that would no longer be found move back into the gap.
     const std::size_t mask = slots_.size() - 1;
@@ -137,7 +204,7 @@ class HashCells {
       const std::size_t home = Home(slots_[j].key);
       const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
       if (stays) continue;
-      slots_[i] = std::move(slots_[j]);
+      slots_[i] = slots_[j];
       slots_[j].items = {};
       i = j;
     }
@@ -178,7 +245,7 @@ class HashCells {
   /// visited once, in the first cell that the range and its box share.
   template <class Visit>
   void ForEachItemOnce(const CellRange& r, Visit&& visit) const {
-    ForEachIn(r, [&](int x, int y, int z, const std::vector<Item>* items) {
+    ForEachIn(r, [&](int x, int y, int z, const Items* items) {
       if (!items) return;
       for (const Item& i : *items) {
         if (FirstShared(x, y, z, r, i.lo)) visit(i);
@@ -188,9 +255,9 @@ class HashCells {
   /// Gives the first item `owns` picks in each cell of the range the box lo..hi.
   template <class Owns>
   void Reshape(const CellRange& r, Owns&& owns, const btVector3& lo, const btVector3& hi) {
-    ForEachIn(r, [&](int, int, int, std::vector<Item>* items) {
+    ForEachIn(r, [&](int, int, int, Items* items) {
       if (!items) return;
-      auto it = std::find_if(items->begin(), items->end(), owns);
+      Item* it = std::find_if(items->begin(), items->end(), owns);
       if (it == items->end()) return;
       it->lo = lo;
       it->hi = hi;
@@ -200,10 +267,13 @@ class HashCells {
   /// entry (walks visit in it), and drops the cells it leaves empty.
   template <class Owns>
   void RemoveFrom(const CellRange& r, Owns&& owns) {
-    ForEachIn(r, [&](int x, int y, int z, std::vector<Item>* items) {
+    ForEachIn(r, [&](int x, int y, int z, Items* items) {
       if (!items) return;
-      auto it = std::find_if(items->begin(), items->end(), owns);
-      if (it != items->end()) items->erase(it);
+      Item* it = std::find_if(items->begin(), items->end(), owns);
+      if (it != items->end()) {
+        std::memmove(static_cast<void*>(it), it + 1, (items->end() - (it + 1)) * sizeof(Item));
+        --items->count_;
+      }
       if (items->empty()) Drop(x, y, z);
     });
   }
@@ -259,12 +329,23 @@ class HashCells {
  private:
   static constexpr int64_t kEmpty = -1;  // KeyOf is never negative
   static constexpr std::size_t kFirstSlots = 256;
-  static constexpr std::size_t kSpares = 64;
   static constexpr int64_t kAskedAhead = 16;  // cells whose slots ForEachIn asks for ahead
-  struct Slot {
+  struct alignas(32) Slot {  // two to a cache line
     int64_t key = kEmpty;
-    std::vector<Item> items;
+    Items items;
   };
+  /// The items of a cell, made (empty) when it is new; `reach()` grows to hold it.
+  Items& At(int x, int y, int z) {
+    if (Items* items = Find(x, y, z)) return *items;
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const int64_t key = KeyOf(x, y, z);
+    std::size_t i = Home(key);
+    while (slots_[i].key != kEmpty) i = (i + 1) & (slots_.size() - 1);
+    slots_[i].key = key;
+    ++count_;
+    reach_ = reach_.Union({x, y, z, x, y, z});
+    return slots_[i].items;
+  }
   static int64_t KeyOf(int x, int y, int z) {
     constexpr int64_t kMask = (int64_t(1) << 21) - 1;
     return (int64_t(x + kReach) & kMask) | ((int64_t(y + kReach) & kMask) << 21) |
@@ -280,12 +361,12 @@ class HashCells {
       if (s.key == kEmpty) continue;
       std::size_t i = Home(s.key);
       while (slots_[i].key != kEmpty) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = std::move(s);
+      slots_[i] = s;
     }
   }
 
   std::vector<Slot> slots_;  // a power of two in size, at most half full
-  std::vector<std::vector<Item>> spare_;
+  BlockStore<Item> blocks_;
   std::size_t count_ = 0;
   CellRange reach_;
 };

@@ -24,6 +24,7 @@ void MoverGrid::Insert(btCollisionObject* o, Group group, const btVector3& lo, c
   p.fatHi = hi + margin;
   p.layerBit = group.body ? 0 : 1u << (group.layer & 31);
   p.trigger = group.trigger && !group.body;
+  p.index = static_cast<uint32_t>(i);
   o->setUserIndex2(i);
   Enter(p);
 }
@@ -50,7 +51,7 @@ void MoverGrid::Follow(Place& p, const btVector3& lo, const btVector3& hi) {
   CellRange cells;
   if (p.bigPlace < 0 && Cells::RangeOf(fatLo, fatHi, kMaxCells, cells) && cells == p.cells) {
     // The same cells: the boxes kept in them follow.
-    cells_.Reshape(cells, [&p](const Item& i) { return i.place == &p; }, fatLo, fatHi);
+    cells_.Reshape(cells, [&p](const Item& i) { return i.place == p.index; }, fatLo, fatHi);
     p.fatLo = fatLo;
     p.fatHi = fatHi;
     return;
@@ -70,7 +71,7 @@ void MoverGrid::Enter(Place& p) {
   }
   cells_.AskFor(p.cells);
   ForCells(p.cells, [&](int x, int y, int z) {
-    cells_.At(x, y, z).push_back({p.fatLo, p.fatHi, &p, p.layerBit, p.trigger});
+    cells_.Add(x, y, z, {p.fatLo, p.fatHi, p.index, p.trigger, p.layerBit});
   });
 }
 
@@ -79,7 +80,7 @@ void MoverGrid::Leave(Place& p) {
     LeaveBigList(big_, p);
     return;
   }
-  cells_.RemoveFrom(p.cells, [&p](const Item& i) { return i.place == &p; });
+  cells_.RemoveFrom(p.cells, [&p](const Item& i) { return i.place == p.index; });
   p.cells = {};
 }
 

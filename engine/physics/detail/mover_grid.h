@@ -69,8 +69,9 @@ class MoverGrid {
   void WalkBox(const btVector3& lo, const btVector3& hi, uint32_t layers, bool triggers, Visit&& visit) const;
 
  private:
-  /// Where an object is: its exact and enlarged boxes and the cells of the enlarged one.
-  struct Place {
+  /// Where an object is: its exact and enlarged boxes and the cells of the enlarged one. Two cache
+  /// lines, on a line's boundary.
+  struct alignas(64) Place {
     btCollisionObject* object = nullptr;  // null: a free place
     btVector3 lo, hi;                     // the object's exact box
     btVector3 fatLo, fatHi;               // enlarged: what the cells hold
@@ -79,15 +80,18 @@ class MoverGrid {
     uint32_t layerBit = 0;                // 0: seen by every query (a body with several layers)
     bool trigger = false;
     uint32_t mark = 0;                    // the last ray walk that visited it
+    uint32_t index = 0;                   // in places_
   };
+  static_assert(sizeof(Place) == 128);
   /// An object's enlarged box and what decides who sees it, kept in each cell it is in, so that a
   /// walk tests them without reading the object's place.
   struct Item {
-    btVector3 lo, hi;
-    Place* place;
+    CellPoint lo, hi;
+    uint32_t place : 31;  // in places_
+    uint32_t trigger : 1;
     uint32_t layerBit;
-    bool trigger;
   };
+  static_assert(sizeof(Item) == 32);
   using Cells = HashCells<Item>;
   static constexpr int kMaxCells = 64;  // cells an object may cover before it goes in the big list
 
@@ -131,11 +135,11 @@ void MoverGrid::WalkRay(const btVector3& from, const btVector3& dir, const float
   }
   if (cells_.size() == 0) return;
   cells_.ForCellsOnRay(from, dir, limit, [&](int x, int y, int z) {
-    const std::vector<Item>* items = cells_.Find(x, y, z);
+    const Cells::Items* items = cells_.Find(x, y, z);
     if (!items) return;
     for (std::size_t k = 0; k < items->size(); ++k) {
       const Item& i = (*items)[k];
-      if (Sees(layers, triggers, i.layerBit, i.trigger)) test(i.lo, i.hi, *i.place);
+      if (Sees(layers, triggers, i.layerBit, i.trigger)) test(i.lo, i.hi, places_[i.place]);
     }
   });
 }
@@ -163,7 +167,8 @@ void MoverGrid::WalkBox(const btVector3& lo, const btVector3& hi, uint32_t layer
     case Cells::BoxWalk::kCells:
       cells_.ForEachItemOnce(q, [&](const Item& i) {
         if (Sees(layers, triggers, i.layerBit, i.trigger) && BoxesOverlap(lo, hi, i.lo, i.hi)) {
-          visit(i.place->object, i.place->lo, i.place->hi);
+          const Place& p = places_[i.place];
+          visit(p.object, p.lo, p.hi);
         }
       });
       return;

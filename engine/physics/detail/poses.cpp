@@ -159,7 +159,7 @@ void PhysicsWorld::SyncBodyPoses(float step) {
           b.moveRotation.reset();
           b.poseKey = key;
         } else {
-          target = OffsetBy(MakeTransform(p, q), ToBt(b.com));
+          target = MakeTransform(p, q) * btTransform(btQuaternion::getIdentity(), ToBt(b.com));
         }
       }
       bool teleport = key != b.poseKey && !b.movePosition && !b.moveRotation;
@@ -185,7 +185,7 @@ void PhysicsWorld::SyncBodyPoses(float step) {
         Report(*b.rb, "position", "the object's pose " + Format(p) + " is not finite; the body keeps its last pose");
         continue;
       }
-      btTransform target = OffsetBy(MakeTransform(p, q), ToBt(b.com));
+      btTransform target = MakeTransform(p, q) * btTransform(btQuaternion::getIdentity(), ToBt(b.com));
       b.body->setWorldTransform(target);
       b.body->setInterpolationWorldTransform(target);
       b.body->activate(true);
@@ -244,7 +244,7 @@ void PhysicsWorld::WriteBack() {
     Transform& t = b.rb->transform();
     if (b.kinematic) {
       if (b.movePosition || b.moveRotation) {
-        btTransform obj = OffsetBy(b.body->getWorldTransform(), ToBt(-b.com));
+        btTransform obj = b.body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), ToBt(-b.com));
         t.SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()));
         b.movePosition.reset();
         b.moveRotation.reset();
@@ -266,7 +266,7 @@ void PhysicsWorld::WriteBack() {
     }
     b.lastGood = body.getWorldTransform();
     if (!body.isActive() && finite) continue;  // asleep: nothing moved
-    btTransform obj = OffsetBy(body.getWorldTransform(), ToBt(-b.com));
+    btTransform obj = body.getWorldTransform() * btTransform(btQuaternion::getIdentity(), ToBt(-b.com));
     t.SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()).Normalized());
     b.poseKey = ChainKey(t, b.chain);
     index_->Moved(body);  // queries between steps see where the body went

@@ -51,9 +51,10 @@ class QueryGrid {
   bool CellRange(const btVector3& lo, const btVector3& hi, int& x0, int& z0, int& x1, int& z1) const;
   /// A collider's box kept beside it, so that a walk tests boxes without touching the records.
   struct Item {
-    btVector3 lo, hi;
+    CellPoint lo, hi;
     ColliderState* collider;
   };
+  static_assert(sizeof(Item) == 32);
   std::vector<std::vector<Item>> cells_;
   std::vector<Item> big_;
   float ox_ = 0, oz_ = 0, cell_ = 1;

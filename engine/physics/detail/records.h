@@ -12,7 +12,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,25 +30,6 @@ inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline btTransform MakeTransform(Vec3 p, Quat q) { return btTransform(ToBt(q.Normalized()), ToBt(p)); }
-
-/// `t` moved by `offset` in its own frame (t × (identity, offset)), with the product's bits. A body
-/// with nothing solid has no offset (a bullet's), and then the product is `t` itself: x·1 + y·0 +
-/// z·0 is x, except that a negative zero comes out positive and a non-finite entry spreads. So
-/// the multiply is left out only for a finite `t` without negative zeros.
-inline btTransform OffsetBy(const btTransform& t, const btVector3& offset) {
-  auto plain = [](const btVector3& v) {
-    for (int i = 0; i < 3; ++i) {
-      if (v[i] == 0 ? std::signbit(v[i]) : !std::isfinite(v[i])) return false;
-    }
-    return true;
-  };
-  const btMatrix3x3& r = t.getBasis();
-  if (offset.x() == 0 && offset.y() == 0 && offset.z() == 0 && plain(r[0]) && plain(r[1]) && plain(r[2]) &&
-      plain(t.getOrigin())) {
-    return t;
-  }
-  return t * btTransform(btQuaternion::getIdentity(), offset);
-}
 
 struct BodyState;
 struct ColliderState;

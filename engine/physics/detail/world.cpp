@@ -21,7 +21,7 @@ PhysicsWorld* PhysicsWorld::Current() { return g_current; }
 
 PhysicsWorld::PhysicsWorld() {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  dispatcher_ = std::make_unique<SubstepDispatcher>(config_.get());
   pairCache_ = std::make_unique<IndexedPairCache>();
   broadphase_ = std::make_unique<GridBroadphase>(*pairCache_);
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -99,9 +99,11 @@ void PhysicsWorld::FixedStep(float step) {
     // The triggers outside Bullet are tested where Bullet tests everything else: at the poses
     // the last sub-step starts from.
     if (i == n - 1) FindBodyTriggerPairs(bodyTriggerPairs_);
+    dispatcher_->BeginSubstep(i, n);
     world_->stepSimulation(dt, 0, dt);
     BodiesMoved();  // wheel rays of the next sub-step see where the bodies went
   }
+  dispatcher_->EndStep();
   WriteBack();
   events_.CollectAndDeliver(*dispatcher_, bodyTriggerPairs_);
   events_.DrainPendingExits();

@@ -21,6 +21,7 @@
 #include "engine/physics/detail/scene_settings.h"
 #include "engine/physics/detail/shape.h"
 #include "engine/physics/detail/spatial_index.h"
+#include "engine/physics/detail/substep_dispatcher.h"
 #include "engine/physics/detail/vehicle.h"
 #include "engine/physics/physics.h"
 
@@ -188,7 +189,7 @@ class PhysicsWorld : public System {
 
   PairRules rules_;  // first: the broadphase filter refers to it until the end
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
-  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<SubstepDispatcher> dispatcher_;
   std::unique_ptr<IndexedPairCache> pairCache_;  // before the broadphase, which uses it
   std::unique_ptr<GridBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
