@@ -114,7 +114,7 @@ namespace {
 /// error (one that does not is read, and reported, at every copy as before).
 BuildPlan::Key PlanKey(std::string_view key, const json& value) {
   using Pose = BuildPlan::Key::Pose;
-  BuildPlan::Key planned{key, &value};
+  BuildPlan::Key planned{key, &value, Pose::kNone, {}, {}};
   const Pose pose = key == "position" ? Pose::kPosition
                     : key == "rotation" ? Pose::kRotation
                     : key == "scale"    ? Pose::kScale

@@ -112,6 +112,7 @@ void PhysicsWorld::SyncBodyPoses(float step) {
       Prefetch(&r->chain, sizeof r->chain);
     }
     if (const BodyState* r = triggers.Next()) {
+      Prefetch(&r->rb->transform());
       r->chain.Prefetch();
       for (const ColliderState* c : r->triggers) Prefetch(c, 256);
       for (const ColliderState* c : r->children) Prefetch(c);
