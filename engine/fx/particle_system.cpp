@@ -117,6 +117,7 @@ void ParticleSystem::Stop(bool withChildren, bool clear) {
   ForTree(withChildren, [clear](ParticleSystem& p) {
     p.state_ = State::Stopped;
     if (clear) p.particles_.clear();
+    if (!p.particles_.empty()) p.KeepStepped();  // a paused system left the walk; its particles still die out
   });
 }
 

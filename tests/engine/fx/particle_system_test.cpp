@@ -116,6 +116,12 @@ TEST_F(ParticleTest, IdleAndPausedSystemsStepAgainOnceWokenAndOncePerFrame) {
   Frames(2, 0.1f);
   EXPECT_NEAR(p->particles()[0].age, 0.3f, 1e-5f);
   EXPECT_NEAR(p->time(), 0.4f, 1e-5f);
+  p->Pause();
+  Frames(2, 0.1f);
+  p->Stop();  // stopped from a pause, the particles kept: they age again and die out
+  Frames(2, 0.1f);
+  ASSERT_EQ(p->particleCount(), 10);
+  EXPECT_NEAR(p->particles()[0].age, 0.5f, 1e-5f);
 }
 
 TEST_F(ParticleTest, PlayAndStopReachChildSystems) {
