@@ -20,6 +20,11 @@ uint64_t Mix(uint64_t h, uint64_t v) {
   return x;
 }
 
+/// The key so far, with one link of a chain: where the transform is and its version.
+uint64_t MixLink(uint64_t h, const Transform& link) {
+  return Mix(Mix(h, reinterpret_cast<uintptr_t>(&link)), link.version());
+}
+
 /// Dynamic bodies whose box overlaps a region (to wake them when support goes away).
 struct WakeCallback : btBroadphaseAabbCallback {
   bool process(const btBroadphaseProxy* proxy) override {
@@ -33,21 +38,15 @@ struct WakeCallback : btBroadphaseAabbCallback {
 
 uint64_t PhysicsWorld::ChainKey(const Transform& t, const Transform* stop) const {
   uint64_t h = 0;
-  for (const Transform* p = &t; p && p != stop; p = p->parent()) {
-    h = Mix(h, reinterpret_cast<uintptr_t>(p));
-    h = Mix(h, p->version());
-  }
+  for (const Transform* p = &t; p && p != stop; p = p->parent()) h = MixLink(h, *p);
   return h | 1;
 }
 
 uint64_t PhysicsWorld::ChainKey(const Transform& t, ChainLinks& links) const {
   const Transform* const* up = links.Of(t);
   if (!up) return ChainKey(t, nullptr);
-  uint64_t h = Mix(Mix(0, reinterpret_cast<uintptr_t>(&t)), t.version());
-  for (int i = 0; i < ChainLinks::kMost && up[i]; ++i) {
-    h = Mix(h, reinterpret_cast<uintptr_t>(up[i]));
-    h = Mix(h, up[i]->version());
-  }
+  uint64_t h = MixLink(0, t);
+  for (int i = 0; i < ChainLinks::kMost && up[i]; ++i) h = MixLink(h, *up[i]);
   return h | 1;
 }
 
